@@ -1,0 +1,42 @@
+#pragma once
+#include "core/Text.h"
+
+#include <functional>
+
+// The only code that touches the file system. No operation throws, retries, waits or shows anything:
+// each reports failure in its result.
+namespace FileIo {
+
+// Attribute bits kept when read, and passed on when written (the directory bit is never written).
+constexpr int readMask = 0x37;
+constexpr int writeMask = 0x27;
+
+Bytes readAll(const Text& path);
+
+// All or nothing: the data goes to a temporary file beside the target (writeTemporaryPath), which is
+// flushed and then moved over the target in one step. On any failure the temporary file is removed and
+// the target is left exactly as it was. An existing target that is read-only, hidden, system, a folder or
+// held open by another process is refused.
+bool writeAll(const Text& path, const Bytes& data);
+
+// The one temporary file used while writing `path`; a later write replaces a leftover of a killed one.
+Text writeTemporaryPath(const Text& path);
+
+Text textFromBytes(const Bytes& data);
+Bytes bytesFromText(const Text& text);
+
+int getAttributes(const Text& path);
+bool setAttributes(const Text& path, int value);
+bool createDirectory(const Text& path);
+bool deleteFile(const Text& path);
+bool copyFile(const Text& source, const Text& destination);
+void listFiles(const Text& pattern, const std::function<void(const Text& name)>& receiver);
+
+namespace seam {
+// The low-level write of writeAll, replaceable so that tests can make it fail midway. Returns whether the
+// call succeeded and stores the count of bytes written.
+using LowLevelWrite = bool (*)(void* file, const char* data, unsigned long size, unsigned long* written);
+void setLowLevelWrite(LowLevelWrite write); // nullptr restores the real WriteFile
+} // namespace seam
+
+} // namespace FileIo

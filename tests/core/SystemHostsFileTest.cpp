@@ -1,0 +1,95 @@
+#include "core/SystemHostsFile.h"
+
+#include "core/FileIo.h"
+#include "core/HostsPaths.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace {
+
+// Wine reports the archive bit on every file whatever was set; Windows keeps exactly what was written.
+int withoutArchive(int attributes) { return attributes & ~0x20; }
+
+// Points "windir" (and "systemroot", unless told otherwise) at a throw-away Windows folder.
+class SystemHostsFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Text etc = windows.path() + "\\system32";
+        CreateDirectoryA(etc.c_str(), nullptr);
+        etc += "\\drivers";
+        CreateDirectoryA(etc.c_str(), nullptr);
+        etc += "\\etc";
+        CreateDirectoryA(etc.c_str(), nullptr);
+        saveOld("windir", oldWindir);
+        saveOld("systemroot", oldRoot);
+        SetEnvironmentVariableA("windir", windows.path().c_str());
+        SetEnvironmentVariableA("systemroot", windows.path().c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("windir", oldWindir.c_str());
+        SetEnvironmentVariableA("systemroot", oldRoot.c_str());
+    }
+    static void saveOld(const char* name, Text& into) { into = HostsPaths::environmentValue(name); }
+
+    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
+
+    TempFolder windows{"win"};
+    Text oldWindir, oldRoot;
+};
+
+TEST_F(SystemHostsFileTest, LoadReadsUpToTheFirstZeroByte) {
+    EXPECT_EQ(SystemHostsFile::load(), "");
+    writeFileBytes(hosts(), Text("127.0.0.1 a\r\n\0tail", 18));
+    EXPECT_EQ(SystemHostsFile::load(), "127.0.0.1 a\r\n");
+}
+
+TEST_F(SystemHostsFileTest, SaveReportsBeforeMarkingSystemOnBothOutcomes) {
+    writeFileBytes(hosts(), "old");
+    SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    int attributesSeenByReport = -2;
+    SaveOutcome reported = SaveOutcome::Failed;
+    const Text text = "# \xB5\xB1\xC7\xB0\r\n127.0.0.1 x"; // GBK and CR LF, no final line break
+    const SaveOutcome outcome = SystemHostsFile::save(text, [&](SaveOutcome o) {
+        reported = o;
+        attributesSeenByReport = FileIo::getAttributes(hosts());
+    });
+    EXPECT_EQ(outcome, SaveOutcome::Saved);
+    EXPECT_EQ(reported, SaveOutcome::Saved);
+    EXPECT_EQ(attributesSeenByReport & 0x07, 0); // not yet System while the report runs
+    EXPECT_EQ(readFileBytes(hosts()), text);
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
+}
+
+TEST_F(SystemHostsFileTest, AFailedWriteIsReportedAndTheFileStillMarked) {
+    writeFileBytes(hosts(), "old");
+    HANDLE holder = CreateFileA(hosts().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    SaveOutcome reported = SaveOutcome::Saved;
+    EXPECT_EQ(SystemHostsFile::save("new", [&](SaveOutcome o) { reported = o; }), SaveOutcome::Failed);
+    CloseHandle(holder);
+    EXPECT_EQ(reported, SaveOutcome::Failed);
+    EXPECT_EQ(readFileBytes(hosts()), "old");
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
+}
+
+TEST_F(SystemHostsFileTest, SaveCreatesAMissingFileAndEmptiesWithAnEmptyText) {
+    EXPECT_EQ(SystemHostsFile::save("a", nullptr), SaveOutcome::Saved);
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
+    EXPECT_EQ(SystemHostsFile::save("", nullptr), SaveOutcome::Saved);
+    EXPECT_TRUE(fileExists(hosts()));
+    EXPECT_EQ(readFileBytes(hosts()), "");
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
+}
+
+TEST_F(SystemHostsFileTest, LoadAndSaveFollowTheirOwnVariables) {
+    TempFolder other{"root"};
+    writeFileBytes(hosts(), "written side");
+    SetEnvironmentVariableA("systemroot", other.path().c_str());
+    EXPECT_EQ(SystemHostsFile::load(), ""); // nothing under the other root
+    EXPECT_EQ(SystemHostsFile::save("saved", nullptr), SaveOutcome::Saved);
+    EXPECT_EQ(readFileBytes(hosts()), "saved");
+}
+
+} // namespace
