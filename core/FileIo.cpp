@@ -115,6 +115,13 @@ bool setAttributes(const Text& path, int value) {
 
 bool createDirectory(const Text& path) { return CreateDirectoryA(path.c_str(), nullptr) != FALSE; }
 
+bool createNewFile(const Text& path) {
+    if (path.empty()) return false;
+    UniqueHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && file.close();
+}
+
 bool deleteFile(const Text& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
 bool copyFile(const Text& source, const Text& destination) {

@@ -28,6 +28,8 @@ Bytes bytesFromText(const Text& text);
 int getAttributes(const Text& path);
 bool setAttributes(const Text& path, int value);
 bool createDirectory(const Text& path);
+// Creates an empty file only where none exists (CREATE_NEW): an existing file is never touched.
+bool createNewFile(const Text& path);
 bool deleteFile(const Text& path);
 bool copyFile(const Text& source, const Text& destination);
 void listFiles(const Text& pattern, const std::function<void(const Text& name)>& receiver);

@@ -1,0 +1,19 @@
+#pragma once
+#include "core/Text.h"
+
+#include <array>
+
+// Hosts texts and list entries compiled into the program, byte for byte (GBK, CR LF between lines, no
+// line break after the last line).
+namespace BuiltinTexts {
+
+// The Windows XP sample hosts text: 732 bytes, 19 lines.
+const Text& xpDefaultText();
+// The ad-block and Google acceleration preset: 547 lines, 18,637 bytes.
+const Text& adBlockPreset();
+// The editor's text before anything is loaded: empty.
+const Text& initialEditorText();
+// The profile list's fixed entries: "当前" (the Current buffer) and "广告屏蔽+谷歌加速" (the preset).
+const std::array<Text, 2>& initialListItems();
+
+} // namespace BuiltinTexts

@@ -1,0 +1,29 @@
+#pragma once
+#include "core/Text.h"
+
+#include <functional>
+
+enum class ImportOutcome { Copied, CopyFailedAfterCreatingFolder, FolderCreationFailed };
+enum class CreateOutcome { Created, AlreadyExists, Failed };
+
+// The user's own hosts profiles: one plain file per profile in the folder "diy" beside the executable,
+// named by the profile. No state, no index file: the folder listing is the record.
+namespace ProfileStore {
+
+// A profile name is one plain file name inside the profile folder: not empty, no "\", "/" or ":" (walked
+// in the ANSI code page, so a GBK trail byte 0x5C is no separator), not made only of dots and spaces, and
+// not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension). Every operation
+// refuses other names before touching any file.
+bool isPlainName(const Text& name);
+
+// Hands every file name in the folder to `receiver`, in the order the file system gives them.
+void list(const std::function<void(const Text& name)>& receiver);
+// Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
+CreateOutcome create(const Text& name);
+Text read(const Text& name);
+// Replaces the profile's content; the folder is not created; failure is silent.
+void write(const Text& name, const Text& text);
+bool remove(const Text& name);
+ImportOutcome importCopy(const Text& sourcePath, const Text& name);
+
+} // namespace ProfileStore

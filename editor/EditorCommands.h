@@ -1,0 +1,25 @@
+#pragma once
+#include "editor/EditorController.h"
+#include "editor/EditorView.h"
+
+// The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
+// keep no state; they run on the UI thread.
+class EditorCommands {
+  public:
+    EditorCommands(EditorView& view, EditorController& controller);
+
+    void saveToSystem();
+    void importIntoEditor();
+    void importDroppedFile(const Text& dropText);
+    void importIntoProfiles();
+    void exitNow();
+    void showUsage();
+    void showAbout();
+    void onListRightButton(int x, int y);
+    void deleteProfile();
+    void newProfile();
+
+  private:
+    EditorView& view_;
+    EditorController& controller_;
+};
