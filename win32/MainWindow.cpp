@@ -282,11 +282,13 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();
             if (focus && IsChild(window_, focus)) focusToRestore_ = focus;
+            break;
         }
-        break;
+        if (HIWORD(wParam)) break; // minimised: nothing to focus
+        restoreFocus();
+        return 0; // the default would give the focus to the window itself
     case WM_SETFOCUS:
-        // The first activation gives the focus to 按钮29, later ones back to the control that had it.
-        SetFocus(focusToRestore_ && IsWindow(focusToRestore_) ? focusToRestore_ : fillXpButton_);
+        restoreFocus();
         return 0;
     case WM_CLOSE:
         if (lifecycle_.closeRequested) lifecycle_.closeRequested();
@@ -306,6 +308,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+// The first activation gives the focus to 按钮29, later ones back to the control that had it.
+void MainWindow::restoreFocus() {
+    SetFocus(focusToRestore_ && IsWindow(focusToRestore_) ? focusToRestore_ : fillXpButton_);
 }
 
 // The routing table: every notification and menu command starts exactly one reaction.

@@ -69,7 +69,7 @@ class MainWindow final : public EditorView {
     HWND createControl(HWND parent, const char* className, const char* text, DWORD style, DWORD extendedStyle,
                        int x, int y, int width, int height, int id);
     std::vector<HWND> tabRing() const;
-    void runMenuItem(WORD id);
+    void restoreFocus();
 
     HINSTANCE instance_;
     HWND window_ = nullptr;

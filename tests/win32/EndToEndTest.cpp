@@ -249,6 +249,8 @@ TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEdito
     pressKey(VK_TAB);
     pressKey(VK_SPACE); // 按钮30 has the focus: Space saves
     ASSERT_TRUE(answerNextBox(processId(), IDOK));
+    ASSERT_TRUE(bringToForeground(main));
+    EXPECT_EQ(focusOf(main), saveSystem) << "the focus comes back to the control that had it";
     pressKey(VK_TAB);
     pressKey(VK_SPACE); // unlocks
     EXPECT_FALSE(hasStyle(editor, ES_READONLY));
@@ -296,7 +298,9 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     ASSERT_TRUE(chooseMenuItem(main, 0, 1));
     open = waitForOpenDialog(processId());
     ASSERT_TRUE(open);
-    EXPECT_EQ(editTextOf(openDialogFileNameBox(open)), importFile) << "the last path is remembered";
+    // The box starts with the last path; Wine opens its folder and keeps the file name in the box.
+    const Text remembered = editTextOf(openDialogFileNameBox(open));
+    EXPECT_TRUE(!remembered.empty() && importFile.ends_with(remembered)) << remembered;
     answer(open, IDOK);
     ASSERT_TRUE(answerNextBox(processId(), IDYES));
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2.3.4 imported\r\n1.2.3.4 imported"; }));
@@ -412,18 +416,20 @@ TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
     EXPECT_EQ(box->text, "追加到编辑框尾部么??");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "5.5.5.5 dropped"; }));
 
-    // Several files: the text names no file, so "No" empties the editor.
+    // Several files reach the commands as one text and import in order, joined by a line break.
+    const Text two = folder / "dropped \x81\x5C two.txt";
+    writeFileBytes(two, "6.6.6.6 second");
     box.reset();
     {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles({one, one}),
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles({one, two}),
                                                                          [](TestDataObject* d) { d->Release(); });
-        dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDNO); });
+        dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDYES); });
     }
     ASSERT_TRUE(box);
-    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor).empty(); }));
+    const Text afterBoth = "5.5.5.5 dropped\r\n5.5.5.5 dropped\r\n6.6.6.6 second";
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == afterBoth; })) << editTextOf(editor);
 
     // Text without a file list is refused: no question, nothing changes.
-    writeFileBytes(one, "unchanged?");
     box.reset();
     {
         std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withText("1.1.1.1 text"),
@@ -431,7 +437,7 @@ TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
         dragAndDrop(data.get(), editor, [&] { box = waitForMessageBox(processId(), 1500); });
     }
     EXPECT_FALSE(box);
-    EXPECT_EQ(editTextOf(editor), "");
+    EXPECT_EQ(editTextOf(editor), afterBoth);
     OleUninitialize();
     EXPECT_TRUE(fileExists(one)) << "the source keeps its file";
 }

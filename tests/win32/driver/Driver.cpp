@@ -305,7 +305,13 @@ void chooseFromContextMenu(HWND popup, int item) {
 
 bool bringToForeground(HWND window) {
     SetForegroundWindow(window);
-    return waitUntil([&] { return GetForegroundWindow() == window; }, 3000);
+    // The target handles its activation on its own thread: wait until its focus has settled too.
+    return waitUntil(
+        [&] {
+            HWND focus = focusOf(window);
+            return GetForegroundWindow() == window && focus && (focus == window || IsChild(window, focus));
+        },
+        3000);
 }
 
 void pressKey(WORD key, bool shift) {
