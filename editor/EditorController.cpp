@@ -32,10 +32,9 @@ void EditorController::onListSelectionChanged() {
     const int selection = view_.listSelection();
     if (selection == currentEntry) {
         view_.setSaveProfileEnabled(false);
+        // Taken first, so that setEditorText leaves currentBuffer_ alone while it writes from it.
         takeCurrentFromEditor();
-        // A copy: setEditorText may refresh currentBuffer_ while it runs.
-        const Text current = currentBuffer_;
-        setEditorText(current);
+        setEditorText(currentBuffer_);
     } else if (selection == presetEntry) {
         view_.setSaveProfileEnabled(false);
         setEditorText(BuiltinTexts::adBlockPreset());
