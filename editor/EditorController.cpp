@@ -45,9 +45,13 @@ void EditorController::onListSelectionChanged() {
     }
 }
 
-void EditorController::onManualEditToggled() { view_.setEditorReadOnly(!view_.isManualEditChecked()); }
+void EditorController::onManualEditToggled() {
+    view_.setEditorReadOnly(!view_.isManualEditChecked());
+}
 
-void EditorController::onFillXpDefault() { setEditorText(BuiltinTexts::xpDefaultText()); }
+void EditorController::onFillXpDefault() {
+    setEditorText(BuiltinTexts::xpDefaultText());
+}
 
 void EditorController::onSaveProfile() {
     const Text name = view_.listEntryText(view_.listSelection());

@@ -48,8 +48,8 @@ int main() {
         controller.onEditorTextChanged();
     }
     const double typing = millisecondsSince(start);
-    std::printf("keystroke under entry 0: %.3f us each (%d keystrokes, %d editor reads)\n", typing * 1000.0 / keystrokes,
-                keystrokes, view.editorReads);
+    std::printf("keystroke under entry 0: %.3f us each (%d keystrokes, %d editor reads)\n",
+                typing * 1000.0 / keystrokes, keystrokes, view.editorReads);
 
     start = now();
     const Text copy = view.editorText();
