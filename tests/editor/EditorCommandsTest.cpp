@@ -481,6 +481,7 @@ TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
     type("unsaved");
     commands.exitNow();
     EXPECT_EQ(view.exitCalls, 1);
+    EXPECT_TRUE(view.dialogs.empty());
 }
 
 TEST_F(EditorCommandsTest, InformationBoxes) {

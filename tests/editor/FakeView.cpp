@@ -50,8 +50,9 @@ void FakeView::verifyScriptDone() {
 }
 
 bool FakeView::nextStep(Kind kind, const Text& description, Step& step) {
+    dialogs.push_back(description);
     if (script_.empty()) {
-        ADD_FAILURE() << "unscripted dialog: " << description;
+        ADD_FAILURE() << "unscripted dialog: " << description << " (dialog " << dialogs.size() << ")";
         return false;
     }
     if (script_.front().kind != kind) {

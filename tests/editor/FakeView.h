@@ -52,6 +52,8 @@ class FakeView : public EditorView {
     int exitCalls = 0;
     int editorWrites = 0;
     int editorReads = 0;
+    // Every dialog call in order, described with its exact bytes.
+    std::vector<Text> dialogs;
 
   private:
     enum class Kind { Message, Prompt, Chooser };
