@@ -265,6 +265,8 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
     const Text source = run / "in.txt";
     writeFileBytes(source, "imported");
     writeProfile("p", "old p");
+    addProfileEntry("p");
+    select(2);
     const auto entriesBefore = view.entries;
 
     struct Case {
@@ -288,6 +290,9 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
         EXPECT_EQ(profileOnDisk(c.name), c.profileAfter) << c.name;
     }
     EXPECT_EQ(view.entries, entriesBefore);
+    EXPECT_EQ(view.editor, "old p");
+    select(2);
+    EXPECT_EQ(view.editor, "imported");
 }
 
 TEST_F(EditorCommandsTest, ImportIntoProfilesWithoutTheFolder) {
