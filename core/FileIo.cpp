@@ -63,7 +63,12 @@ bool readWhole(const Text& path, Bytes& data) {
     return true;
 }
 
-Text writeTemporaryPath(const Text& path) { return path + ".~saving"; }
+Text writeTemporaryPath(const Text& path) { return path + writeTemporarySuffix; }
+
+bool isWriteTemporaryName(const Text& name) {
+    const Text suffix = writeTemporarySuffix;
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 bool writeAll(const Text& path, const Bytes& data) {
     if (path.empty()) return false;

@@ -22,8 +22,11 @@ bool readWhole(const Text& path, Bytes& data);
 // held open by another process is refused.
 bool writeAll(const Text& path, const Bytes& data);
 
-// The one temporary file used while writing `path`; a later write replaces a leftover of a killed one.
+// The one temporary file used while writing `path`: `path` followed by writeTemporarySuffix. A later
+// write replaces a leftover of a killed one.
+constexpr const char* writeTemporarySuffix = ".~saving";
 Text writeTemporaryPath(const Text& path);
+bool isWriteTemporaryName(const Text& name);
 
 Text textFromBytes(const Bytes& data);
 Bytes bytesFromText(const Text& text);

@@ -52,11 +52,15 @@ bool isPlainName(const Text& name) {
         if (c == L'\\' || c == L'/' || c == L':') return false;
         if (c != L'.' && c != L' ') onlyDotsAndSpaces = false;
     }
-    return !onlyDotsAndSpaces && !isDeviceName(name);
+    // A writer's temporary file is no profile: writing profile "x" passes through "x.~saving".
+    return !onlyDotsAndSpaces && !isDeviceName(name) && !FileIo::isWriteTemporaryName(name);
 }
 
 void list(const std::function<void(const Text& name)>& receiver) {
-    FileIo::listFiles(HostsPaths::profilePattern(), receiver);
+    // A temporary file left by a save that was killed is not a profile.
+    FileIo::listFiles(HostsPaths::profilePattern(), [&receiver](const Text& name) {
+        if (!FileIo::isWriteTemporaryName(name)) receiver(name);
+    });
 }
 
 CreateOutcome create(const Text& name) {

@@ -121,6 +121,16 @@ TEST_F(ProfileStoreTest, ListsFilesInFileSystemOrderWithHiddenOnesButNoFolders) 
     EXPECT_EQ(listed(), expected);
 }
 
+TEST_F(ProfileStoreTest, ALeftoverTemporaryFileOfAKilledSaveIsNotAProfile) {
+    makeFolder();
+    writeFileBytes(profile("x"), "old");
+    writeFileBytes(profile("x.~saving"), "half written");
+    EXPECT_EQ(listed(), std::vector<Text>{"x"});
+    ProfileStore::write("x", "new");
+    EXPECT_EQ(readFileBytes(profile("x")), "new");
+    EXPECT_FALSE(fileExists(profile("x.~saving")));
+}
+
 TEST_F(ProfileStoreTest, CreateNeverChangesAnExistingProfile) {
     makeFolder();
     writeFileBytes(profile("keep"), "127.0.0.1 keep");
@@ -229,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
                          ::testing::Values("..\\x", "a\\b", "a/b", "C:x", "x:stream", ".", "..", "...", " . ",
                                            "..\\", "\\x", "", "CON", "con.txt", "NUL", "nul.txt", "COM1",
                                            "LPT9.log", "AUX", "aux ", "Prn.x.y", "com9",
+                                           // the temporary file through which profile "x" is written
+                                           "x.~saving",
                                            // a lead byte followed by a byte that is no trail byte
                                            "..\x81/x"));
 
