@@ -246,6 +246,14 @@ LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
         return SendMessageA(GetParent(window), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+        // A group box paints only its frame and caption and leaves its inside to the parent, which does
+        // not paint there because of WS_CLIPCHILDREN.
+        RECT inside{};
+        GetClientRect(window, &inside);
+        FillRect(reinterpret_cast<HDC>(wParam), &inside, GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+    }
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, groupBoxProcedure, subclassId);
         break;

@@ -167,6 +167,17 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
         EXPECT_EQ(r.bottom - r.top, h);
     }
     saveScreenshot(main, "main-window-after-start.bmp");
+    // Colours as drawn: inside a group box the window's face colour, the read-only editor white.
+    HDC screen = GetDC(nullptr);
+    auto pixelAt = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(main, &p);
+        return GetPixel(screen, p.x, p.y);
+    };
+    EXPECT_EQ(pixelAt(4, 150), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixelAt(141, 300), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixelAt(400, 300), RGB(255, 255, 255));
+    ReleaseDC(nullptr, screen);
 
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
