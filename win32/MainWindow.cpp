@@ -325,6 +325,11 @@ void MainWindow::restoreFocus() {
 
 // The routing table: every notification and menu command starts exactly one reaction.
 void MainWindow::onCommand(WORD id, WORD code) {
+    if (id == CommandId::makerTool || id == CommandId::videoPlayer) {
+        const auto action = attachedActions_.find(id == CommandId::makerTool ? MenuItem::MakerTool : MenuItem::VideoPlayer);
+        if (action != attachedActions_.end() && action->second) action->second();
+        return;
+    }
     if (!controller_ || !commands_) return;
     switch (id) {
     case ControlId::profileList:
@@ -353,12 +358,6 @@ void MainWindow::onCommand(WORD id, WORD code) {
     case CommandId::about: commands_->showAbout(); return;
     case CommandId::deleteProfile: commands_->deleteProfile(); return;
     case CommandId::newProfile: commands_->newProfile(); return;
-    case CommandId::makerTool:
-    case CommandId::videoPlayer: {
-        const auto action = attachedActions_.find(id == CommandId::makerTool ? MenuItem::MakerTool : MenuItem::VideoPlayer);
-        if (action != attachedActions_.end() && action->second) action->second();
-        return;
-    }
     }
 }
 

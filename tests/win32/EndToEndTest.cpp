@@ -179,6 +179,10 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
     EXPECT_EQ(pixelAt(400, 300), RGB(255, 255, 255));
     ReleaseDC(nullptr, screen);
 
+    // Log-off is never refused and does not close the window by itself.
+    EXPECT_EQ(SendMessageA(main, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_TRUE(IsWindowVisible(main));
+
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }

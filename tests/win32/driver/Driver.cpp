@@ -379,15 +379,18 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
 
 SystemHostsGuard::SystemHostsGuard() {
     existed_ = FileIo::getAttributes(path()) >= 0;
-    if (existed_) saved_ = FileIo::readAll(path());
+    if (!existed_) return;
+    saved_ = FileIo::readAll(path());
+    // Restored under its own spelling, which a removal in between would otherwise lose.
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA(path().c_str(), &entry));
+    if (search) savedPath_ = HostsPaths::runDirectoryOf(path()) + "\\" + entry.cFileName;
 }
 
 SystemHostsGuard::~SystemHostsGuard() {
     FileIo::setAttributes(path(), 0);
-    if (existed_)
-        FileIo::writeAll(path(), saved_);
-    else
-        FileIo::deleteFile(path());
+    FileIo::deleteFile(path());
+    if (existed_) FileIo::writeAll(savedPath_.empty() ? path() : savedPath_, saved_);
 }
 
 Text SystemHostsGuard::path() { return HostsPaths::systemHostsReadPath(); }

@@ -121,6 +121,7 @@ class SystemHostsGuard {
   private:
     bool existed_ = false;
     Bytes saved_;
+    Text savedPath_;
 };
 
 } // namespace driver
