@@ -15,13 +15,15 @@ Text menuText(HMENU menu, UINT position) {
 
 std::vector<Text> itemsOf(HMENU menu) {
     std::vector<Text> items;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) items.push_back(menuText(menu, static_cast<UINT>(i)));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        items.push_back(menuText(menu, static_cast<UINT>(i)));
     return items;
 }
 
 void pump() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
 }
 
 // The window alone, no reactions connected: what it shows and how its view operations act.
@@ -35,7 +37,8 @@ TEST_F(MainWindowTest, MenuBarHasThreePopupsWithTheirItemsAndNoHiddenMenu) {
     HMENU bar = GetMenu(window.windowHandle());
     ASSERT_TRUE(bar);
     EXPECT_EQ(itemsOf(bar), (std::vector<Text>{"常用操作", "持续运营计划 - 推荐", "帮助"}));
-    EXPECT_EQ(itemsOf(GetSubMenu(bar, 0)), (std::vector<Text>{"保存", "导入hosts", "导入到自定hosts表", "退出"}));
+    EXPECT_EQ(itemsOf(GetSubMenu(bar, 0)),
+              (std::vector<Text>{"保存", "导入hosts", "导入到自定hosts表", "退出"}));
     EXPECT_EQ(itemsOf(GetSubMenu(bar, 1)), (std::vector<Text>{"Kalvex", "暴风影音"}));
     EXPECT_EQ(itemsOf(GetSubMenu(bar, 2)), (std::vector<Text>{"使用方式", "关于"}));
     for (int popup = 0; popup < 3; ++popup)
@@ -51,11 +54,13 @@ TEST_F(MainWindowTest, MakerToolItemTakesCheckAndGreyIndependently) {
     window.setMenuItemDisabled(MenuItem::MakerTool, true);
     window.setMenuItemChecked(MenuItem::MakerTool, true);
     EXPECT_TRUE(window.isMenuItemDisabled(MenuItem::MakerTool));
-    EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), static_cast<UINT>(MF_GRAYED | MF_CHECKED));
+    EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
+              static_cast<UINT>(MF_GRAYED | MF_CHECKED));
     EXPECT_EQ(GetMenuState(offers, 1, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), 0u) << "暴风影音 untouched";
     window.setMenuItemDisabled(MenuItem::MakerTool, false);
     EXPECT_FALSE(window.isMenuItemDisabled(MenuItem::MakerTool));
-    EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
+              static_cast<UINT>(MF_CHECKED));
 }
 
 TEST_F(MainWindowTest, AttachedActionsRunForTheirItemAndTheLastOneWins) {
@@ -79,7 +84,8 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
     EXPECT_EQ(window.listSelection(), 0);
 
     DWORD appendThread = 0;
-    HWND list = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
+    HWND list =
+        GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
     int index = -1;
     std::thread worker([&] { index = window.appendListEntry("b 乗"); });
     // The append waits for this thread to take the sent message.
@@ -95,7 +101,8 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
     EXPECT_EQ(window.listEntryText(2), "b 乗");
     EXPECT_EQ(window.listSelection(), 0) << "appending does not move the selection";
 
-    for (const auto& [asked, expected] : std::vector<std::pair<int, int>>{{3, 3}, {9, 3}, {-1, -1}, {-5, -1}, {1, 1}}) {
+    for (const auto& [asked, expected] :
+         std::vector<std::pair<int, int>>{{3, 3}, {9, 3}, {-1, -1}, {-5, -1}, {1, 1}}) {
         window.setListSelection(asked);
         EXPECT_EQ(window.listSelection(), expected) << asked;
     }
@@ -110,7 +117,8 @@ TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
     HWND editor = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::editorGroup), ControlId::editor);
     EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
     Text large;
-    while (large.size() < 200 * 1024) large += "127.0.0.1\tname\r\n# 注释\r\n";
+    while (large.size() < 200 * 1024)
+        large += "127.0.0.1\tname\r\n# 注释\r\n";
     window.writeEditorText(large);
     EXPECT_EQ(window.editorText(), large);
     window.setEditorReadOnly(false);
@@ -119,7 +127,8 @@ TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
 }
 
 TEST_F(MainWindowTest, ProfileMenuOffersDeleteAndNewAtThePoint) {
-    HWND list = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
+    HWND list =
+        GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
     window.show();
     std::vector<Text> items;
     RECT shown{};
