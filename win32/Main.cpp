@@ -47,7 +47,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const bool installed = hooks.makerToolInstalled();
     window.setMenuItemDisabled(MenuItem::MakerTool, installed);
     window.setMenuItemChecked(MenuItem::MakerTool, installed);
-    startWorker([&window] { ProfileStore::list([&window](const Text& name) { window.appendListEntry(name); }); });
+    startWorker(
+        [&window] { ProfileStore::list([&window](const Text& name) { window.appendListEntry(name); }); });
 
     window.show();
     MSG message{};
