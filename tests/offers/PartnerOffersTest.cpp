@@ -147,7 +147,10 @@ class OfferRun : public ::testing::Test {
         rootCa_ = nullptr;
     }
 
-    void SetUp() override { HostsPaths::setRunDirectory(runFolder_.path()); }
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryA(runFolder_.c_str(), nullptr));
+        HostsPaths::setRunDirectory(runFolder_);
+    }
 
     OfferSettings settings(const Text& base) {
         return OfferSettings{base, base, parseThumbprints(pinnedThumbprintHex())};
@@ -155,8 +158,8 @@ class OfferRun : public ::testing::Test {
     void serveFixture(const PartnerOffer& offer, const Text& fixture) {
         server_.serve(offer.downloadPath, readFileBytes(fixturePath(fixture)));
     }
-    Text installerPath(const PartnerOffer& offer) { return runFolder_ / offer.installerFileName; }
-    Text recordPath() { return runFolder_ / "installer-ran.txt"; }
+    Text installerPath(const PartnerOffer& offer) { return runFolder_ + "\\" + offer.installerFileName; }
+    Text recordPath() { return runFolder_ + "\\" + "installer-ran.txt"; }
 
     void expectOnlyFailureShown(const PartnerOffer& offer) {
         auto shown = view_.shown();
@@ -167,7 +170,9 @@ class OfferRun : public ::testing::Test {
     }
 
     static TestCaInRootStore* rootCa_;
-    TempFolder runFolder_{"offer run"}; // a space in the path: the command line must quote it
+    TempFolder root_{"offers"};
+    // A space in the path: unquoted, the command line would name root_\run.exe first.
+    const Text runFolder_ = root_ / "run here";
     LoopbackHttpServer server_;
     FakeView view_;
     HeldWorkers workers_;
@@ -204,6 +209,8 @@ std::thread watchInstaller(const Text& record, const Text& installer, InstallerW
 }
 
 TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDeletedASecondLater) {
+    // What an unquoted command line would start instead; it would leave its record in root_.
+    writeFileBytes(root_ / "run.exe", readFileBytes(fixturePath("unsigned.exe")));
     for (const PartnerOffer* offer : {&makerToolOffer(), &videoPlayerOffer()}) {
         SCOPED_TRACE(offer->installerFileName);
         DeleteFileA(recordPath().c_str());
@@ -225,6 +232,7 @@ TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDelete
         EXPECT_FALSE(fileExists(installerPath(*offer)));
         EXPECT_TRUE(view_.shown().empty());
     }
+    EXPECT_FALSE(fileExists(root_ / "installer-ran.txt"));
 }
 
 struct RejectedCase {
