@@ -37,7 +37,7 @@ TEST(Thumbprints, SeveralEntriesAndBadOnesDropped) {
         {pinA + " ; " + pinB + "\n", 2},
         {pinA.substr(0, 62), 0},              // a byte short
         {pinA + "00", 0},                     // a byte too many
-        {"x" + pinA.substr(1), 0},            // not hex
+        {Text("x").append(pinA, 1), 0},       // not hex
         {pinA.substr(0, 40) + "," + pinB, 1}, // a SHA-1 thumbprint is no pin
     };
     for (const Case& c : cases) {
