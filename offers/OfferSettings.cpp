@@ -18,7 +18,9 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isSeparator(char c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSeparator(char c) {
+    return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 } // namespace
 
 std::vector<std::array<unsigned char, 32>> parseThumbprints(const Text& text) {
@@ -26,7 +28,8 @@ std::vector<std::array<unsigned char, 32>> parseThumbprints(const Text& text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = pos;
-        while (end < text.size() && !isSeparator(text[end])) ++end;
+        while (end < text.size() && !isSeparator(text[end]))
+            ++end;
         Text digits;
         bool valid = true;
         for (std::size_t i = pos; i < end; ++i) {
@@ -37,7 +40,8 @@ std::vector<std::array<unsigned char, 32>> parseThumbprints(const Text& text) {
         if (valid && digits.size() == 64) {
             std::array<unsigned char, 32> thumbprint{};
             for (std::size_t i = 0; i < 32; ++i)
-                thumbprint[i] = static_cast<unsigned char>(hexValue(digits[2 * i]) * 16 + hexValue(digits[2 * i + 1]));
+                thumbprint[i] =
+                    static_cast<unsigned char>(hexValue(digits[2 * i]) * 16 + hexValue(digits[2 * i + 1]));
             result.push_back(thumbprint);
         }
         pos = end + 1;

@@ -60,7 +60,9 @@ void LoopbackHttpServer::serve(const Text& path, const Text& body) {
     files_[path] = body;
 }
 
-Text LoopbackHttpServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+Text LoopbackHttpServer::base() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 Text LoopbackHttpServer::deadBase() {
     int port = 0;
@@ -104,6 +106,7 @@ Text LoopbackHttpServer::answer(const Text& request) {
         }
     }
     // Never cached: each test serves different bytes under the same path.
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
 }

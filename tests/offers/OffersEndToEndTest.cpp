@@ -32,7 +32,8 @@ class OffersInTheWindow : public ::testing::Test {
 
     void markMakerToolInstalled() {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, uninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                  nullptr),
                   ERROR_SUCCESS);
         const char icon[] = "C:\\Kalvex\\Kalvex.exe";
         RegSetValueExA(key, "DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon), sizeof icon);
@@ -48,7 +49,9 @@ class OffersInTheWindow : public ::testing::Test {
 
     void closeByTitleBar() { PostMessageA(main_, WM_SYSCOMMAND, SC_CLOSE, 0); }
     DWORD processId() const { return program_->processId(); }
-    std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) { return program_->waitForExit(timeoutMs); }
+    std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) {
+        return program_->waitForExit(timeoutMs);
+    }
 
     TempFolder folder_{"offers-e2e"};
     Text runFolder_, exe_;

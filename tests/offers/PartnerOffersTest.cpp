@@ -90,7 +90,8 @@ class HeldWorkers {
             *done = true;
         });
         const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (!*done && GetTickCount64() < deadline) Sleep(10);
+        while (!*done && GetTickCount64() < deadline)
+            Sleep(10);
         if (!*done) {
             worker.detach();
             return false;
@@ -113,7 +114,8 @@ Text fixturePath(const Text& name) {
 
 Text pinnedThumbprintHex() {
     Text text = readFileBytes(fixturePath("signer.sha256"));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
@@ -124,9 +126,9 @@ class TestCaInRootStore {
         Text der = readFileBytes(fixturePath("ca.der"));
         store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
         if (!store_ || der.empty() ||
-            !CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                              static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                              &added_))
+            !CertAddEncodedCertificateToStore(
+                store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_))
             ADD_FAILURE() << "cannot add the test CA to the Root store";
     }
     ~TestCaInRootStore() {
@@ -351,7 +353,8 @@ TEST_F(OfferRun, DecliningOrADisabledItemDoesNothing) {
 }
 
 TEST_F(OfferRun, ASecondRunOfAnOfferUnderWayIsRefusedSilently) {
-    view_.answer({MessageResult::Ok, MessageResult::Ok, MessageResult::Yes, MessageResult::Ok, MessageResult::Ok});
+    view_.answer(
+        {MessageResult::Ok, MessageResult::Ok, MessageResult::Yes, MessageResult::Ok, MessageResult::Ok});
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.offerFromMenu(makerToolOffer()); // under way until its routine is gone
