@@ -191,6 +191,7 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
     EXPECT_TRUE(IsWindowVisible(main));
 
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 
@@ -288,6 +289,7 @@ TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEdito
     EXPECT_EQ(focusOf(main), saveSystem);
 
     pressKey(VK_ESCAPE);
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 
@@ -350,9 +352,11 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     EXPECT_EQ(readFileBytes(runFolder + "\\diy\\导入的"), "1.2.3.4 imported");
     EXPECT_EQ(listEntries(list).size(), 2u) << "listed only after a restart";
 
-    // 持续运营计划 - 推荐: no action is attached yet, so both items do nothing.
+    // 持续运营计划 - 推荐: each offer asks first; Cancel does nothing.
     ASSERT_TRUE(chooseMenuItem(main, 1, 0));
+    EXPECT_TRUE(answerNextBox(processId(), IDCANCEL));
     ASSERT_TRUE(chooseMenuItem(main, 1, 1));
+    EXPECT_TRUE(answerNextBox(processId(), IDCANCEL));
     EXPECT_TRUE(noMessageBoxFor(processId(), 500));
 
     // 帮助 / 使用方式, 关于
@@ -472,6 +476,7 @@ TEST_F(Quillane, EscapeClosesWithExitCodeZero) {
     launch();
     ASSERT_TRUE(bringToForeground(main));
     pressKey(VK_ESCAPE);
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 
