@@ -37,6 +37,10 @@ while IFS= read -r line; do
         (cd "$(dirname "$work/$exe")" && exec env "${envs[@]}" timeout -k 10 "$limit" \
             wine "./$(basename "$exe")" "${words[@]:1}") >"$share/out/$n.log" 2>&1 </dev/null
         echo $? >"$share/out/$n.rc"
+        case $(cat "$share/out/$n.rc") in
+            124 | 137) # whatever it started may still run: clear the Wine session for the next one
+                wineserver -k; wineserver -w; wineserver -p ;;
+        esac
     else
         echo "vm32: $exe is not in the folder given" >"$share/out/$n.log"
         echo 127 >"$share/out/$n.rc"
