@@ -51,6 +51,8 @@ done <"$share/commands"
 
 wineserver -k
 wineserver -w
+# Screenshots and other files the tests keep for a failure's diagnosis.
+(cd "$work" && find . -type d -name artifacts -exec cp -a --parents {} "$share/out/" \;)
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 exit 0
