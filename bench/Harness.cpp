@@ -3,7 +3,7 @@
 // per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad.
 //
 // Usage: BenchHarness.exe --label L --hosts FILE --second FILE --windir DIR --runs N --keys N
-//                         [--quillane EXE] [--floor EXE] [--notepad EXE] [--out FILE]
+//                         [--figures switch,keys,save] [--quillane EXE] [--floor EXE] [--notepad EXE] [--out FILE]
 // FILE is the system hosts file the programs load; the second file is the profile (Quillane's `diy`
 // holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land.
 #include "bench/FloorMessages.h"
@@ -231,14 +231,18 @@ std::vector<double> typeKeys(HWND editor, int count) {
 
 struct Options {
     std::string label, hosts, second, windir, quillane, floor, notepad, out;
+    std::string figures = "switch,keys,save"; // besides start to ready and the peak, which every run gives
     int runs = 5, keys = 50;
+
+    bool wants(const char* figure) const { return ("," + figures + ",").find("," + std::string(figure) + ",") != std::string::npos; }
 };
 
 Options parse(int argc, char** argv) {
     Options o;
     std::map<std::string, std::string*> texts{{"--label", &o.label},       {"--hosts", &o.hosts},   {"--second", &o.second},
                                               {"--windir", &o.windir},     {"--quillane", &o.quillane},
-                                              {"--floor", &o.floor},       {"--notepad", &o.notepad}, {"--out", &o.out}};
+                                              {"--floor", &o.floor},       {"--notepad", &o.notepad}, {"--out", &o.out},
+                                              {"--figures", &o.figures}};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         if (texts.count(key))
@@ -287,7 +291,7 @@ RunFigures runEditor(bool quillane, const Options& o, const std::string& first, 
     figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
 
     HWND list = nullptr;
-    if (quillane) {
+    if (quillane && o.wants("switch")) {
         for (HWND window : descendants(child.main))
             if (hasClass(window, "ListBox") && IsWindowVisible(window))
                 list = window;
@@ -303,17 +307,19 @@ RunFigures runEditor(bool quillane, const Options& o, const std::string& first, 
         PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
         PostMessageA(list, WM_LBUTTONUP, 0, point);
     };
-    double start = now();
-    if (quillane)
-        select(2);
-    else
-        PostMessageA(child.main, floor_messages::showSecond, 0, 0);
-    waitLength(child.editor, static_cast<LRESULT>(second.size()), "the profile's text");
-    if (quillane)
-        select(0);
-    else
-        PostMessageA(child.main, floor_messages::showFirst, 0, 0);
-    figures.switching = waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+    if (o.wants("switch")) {
+        double start = now();
+        if (quillane)
+            select(2);
+        else
+            PostMessageA(child.main, floor_messages::showSecond, 0, 0);
+        waitLength(child.editor, static_cast<LRESULT>(second.size()), "the profile's text");
+        if (quillane)
+            select(0);
+        else
+            PostMessageA(child.main, floor_messages::showFirst, 0, 0);
+        figures.switching = waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+    }
 
     if (quillane) {
         PostMessageA(findButton(child.main, "可以人工修改"), BM_CLICK, 0, 0);
@@ -321,9 +327,14 @@ RunFigures runEditor(bool quillane, const Options& o, const std::string& first, 
     } else {
         SendMessageA(child.editor, EM_SETREADONLY, FALSE, 0);
     }
-    figures.keystroke = median(typeKeys(child.editor, o.keys));
+    if (o.wants("keys"))
+        figures.keystroke = median(typeKeys(child.editor, o.keys));
+    if (!o.wants("save")) {
+        figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+        return figures;
+    }
 
-    start = now();
+    double start = now();
     if (quillane)
         PostMessageA(findButton(child.main, "保存到系统"), BM_CLICK, 0, 0);
     else
