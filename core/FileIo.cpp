@@ -29,29 +29,37 @@ void setLowLevelWrite(LowLevelWrite write) { lowLevelWrite = write ? write : rea
 } // namespace seam
 
 Bytes readAll(const Text& path) {
-    if (path.empty()) return {};
+    Bytes data;
+    readWhole(path, data);
+    return data;
+}
+
+bool readWhole(const Text& path, Bytes& data) {
+    data.clear();
+    if (path.empty()) return false;
     UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return {};
+    if (!file) return false;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF) return {};
-    Bytes data;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > 0x7FFFFFFF) return false;
     try {
         data.resize(static_cast<std::size_t>(size.QuadPart));
     } catch (const std::bad_alloc&) {
-        return {};
+        return false;
     }
     // Read until the size is reached; a file that shrinks meanwhile gives the bytes actually read.
     std::size_t total = 0;
     while (total < data.size()) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), data.data() + total, static_cast<DWORD>(data.size() - total), &got, nullptr))
-            return {};
+        if (!ReadFile(file.get(), data.data() + total, static_cast<DWORD>(data.size() - total), &got, nullptr)) {
+            data.clear();
+            return false;
+        }
         if (got == 0) break;
         total += got;
     }
     data.resize(total);
-    return data;
+    return true;
 }
 
 Text writeTemporaryPath(const Text& path) { return path + ".~saving"; }

@@ -12,6 +12,9 @@ constexpr int readMask = 0x37;
 constexpr int writeMask = 0x27;
 
 Bytes readAll(const Text& path);
+// As readAll, but tells a source that cannot be opened and read whole (missing, a folder, locked, not a
+// single file) from an existing empty file: false leaves `data` empty.
+bool readWhole(const Text& path, Bytes& data);
 
 // All or nothing: the data goes to a temporary file beside the target (writeTemporaryPath), which is
 // flushed and then moved over the target in one step. On any failure the temporary file is removed and

@@ -2,6 +2,8 @@
 #include "editor/EditorController.h"
 #include "editor/EditorView.h"
 
+#include <vector>
+
 // The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
 // keep no state; they run on the UI thread.
 class EditorCommands {
@@ -20,6 +22,9 @@ class EditorCommands {
     void newProfile();
 
   private:
+    // The shared steps of importIntoEditor and importDroppedFile: ask, then read, then replace or append.
+    void importFiles(const std::vector<Text>& paths);
+
     EditorView& view_;
     EditorController& controller_;
 };

@@ -19,5 +19,12 @@ class EditorController {
     Text currentBuffer();
 
   private:
+    // Brings currentBuffer_ up to date when the editor holds the Current buffer's latest text.
+    void takeCurrentFromEditor();
+
     EditorView& view_;
+    Text currentBuffer_;
+    // Set by a text change under entry 0: the editor holds the Current buffer, and the copy is made only
+    // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
+    bool editorHoldsCurrent_ = false;
 };

@@ -1,0 +1,129 @@
+#include "editor/EditorCommands.h"
+
+#include "core/FileIo.h"
+#include "core/ProfileStore.h"
+#include "core/SystemHostsFile.h"
+#include "editor/DropText.h"
+
+namespace {
+constexpr int firstProfileEntry = 2;
+const Text lineBreak = "\r\n";
+} // namespace
+
+EditorCommands::EditorCommands(EditorView& view, EditorController& controller)
+    : view_(view), controller_(controller) {}
+
+void EditorCommands::saveToSystem() {
+    const Text text = view_.editorText();
+    // The box is shown from inside save, so the System mark follows its dismissal.
+    SystemHostsFile::save(text, [this](SaveOutcome outcome) {
+        if (outcome == SaveOutcome::Saved)
+            view_.showMessage("保存完成", MessageButtons::Ok, "完成");
+        else
+            view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+    });
+}
+
+void EditorCommands::importFiles(const std::vector<Text>& paths) {
+    const MessageResult answer = view_.showMessage("追加到编辑框尾部么??", MessageButtons::YesNoCancel);
+    if (answer != MessageResult::Yes && answer != MessageResult::No) return;
+
+    // Read only after the answer; a source that cannot be read changes nothing rather than counting as
+    // the empty text, which would wipe the editor (and the Current buffer).
+    Text fileText;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Bytes data;
+        if (!FileIo::readWhole(paths[i], data)) {
+            view_.showMessage("无法读取文件：" + paths[i], MessageButtons::Ok);
+            return;
+        }
+        if (i > 0) fileText += lineBreak;
+        fileText += FileIo::textFromBytes(data);
+    }
+    if (answer == MessageResult::Yes)
+        controller_.setEditorText(view_.editorText() + lineBreak + fileText);
+    else
+        controller_.setEditorText(fileText);
+}
+
+void EditorCommands::importIntoEditor() {
+    const Text path = view_.chooseFileToOpen();
+    if (path.empty()) return;
+    importFiles({path});
+}
+
+void EditorCommands::importDroppedFile(const Text& dropText) { importFiles(dropPaths(dropText)); }
+
+void EditorCommands::importIntoProfiles() {
+    const Text path = view_.chooseFileToOpen();
+    if (path.empty()) return;
+    const Text name = view_.promptText("请输入导入名", "导入名", Text());
+    if (name.empty()) {
+        view_.showMessage("请输入文件名", MessageButtons::Ok);
+        return;
+    }
+    if (!ProfileStore::isPlainName(name)) {
+        view_.showMessage("不允许的名称", MessageButtons::Ok);
+        return;
+    }
+    switch (ProfileStore::importCopy(path, name)) {
+    case ImportOutcome::Copied:
+        view_.showMessage("导入成功 重启本程序生效!", MessageButtons::Ok);
+        break;
+    case ImportOutcome::CopyFailedAfterCreatingFolder:
+        view_.showMessage("复制到diy目录失败", MessageButtons::Ok);
+        break;
+    case ImportOutcome::FolderCreationFailed:
+        view_.showMessage("导入失败 请手动在本软件目录下创建 diy 为名的文件夹", MessageButtons::Ok);
+        break;
+    }
+}
+
+void EditorCommands::exitNow() { view_.exitProgram(); }
+
+void EditorCommands::showUsage() {
+    view_.showMessage("除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
+                      MessageButtons::Ok);
+}
+
+void EditorCommands::showAbout() {
+    view_.showMessage("Quillane\r\n版本：1.0.0.5", MessageButtons::Ok, "关于");
+}
+
+void EditorCommands::onListRightButton(int x, int y) { view_.showProfileMenu(x, y); }
+
+void EditorCommands::deleteProfile() {
+    const Text name = view_.listEntryText(view_.listSelection());
+    const MessageResult answer =
+        view_.showMessage("您确定要删除\"" + name + "\"吗?", MessageButtons::OkCancel);
+    if (answer == MessageResult::Ok) {
+        const int selection = view_.listSelection();
+        // The two fixed entries are never profiles, whatever file shares their text.
+        const bool removed = (selection < 0 || selection >= firstProfileEntry) &&
+                             ProfileStore::remove(view_.listEntryText(selection));
+        if (removed) {
+            view_.removeListEntry(view_.listSelection());
+            view_.setListSelection(0);
+        } else {
+            view_.showMessage("删除失败!", MessageButtons::Ok);
+        }
+    }
+    controller_.onListSelectionChanged();
+}
+
+void EditorCommands::newProfile() {
+    const Text name = view_.promptText("请输入名称", "hosts名", Text());
+    if (name.empty()) {
+        view_.showMessage("请输入名称", MessageButtons::Ok);
+        return;
+    }
+    if (name == "当前" || !ProfileStore::isPlainName(name)) {
+        view_.showMessage("不允许的名称", MessageButtons::Ok);
+        return;
+    }
+    if (ProfileStore::create(name) == CreateOutcome::AlreadyExists) {
+        view_.showMessage("该名称已存在", MessageButtons::Ok);
+        return;
+    }
+    view_.appendListEntry(name);
+}

@@ -1,0 +1,61 @@
+#include "editor/EditorController.h"
+
+#include "core/BuiltinTexts.h"
+#include "core/ProfileStore.h"
+
+namespace {
+constexpr int currentEntry = 0;
+constexpr int presetEntry = 1;
+} // namespace
+
+EditorController::EditorController(EditorView& view) : view_(view) {}
+
+void EditorController::takeCurrentFromEditor() {
+    if (!editorHoldsCurrent_) return;
+    currentBuffer_ = view_.editorText();
+    editorHoldsCurrent_ = false;
+}
+
+void EditorController::setEditorText(const Text& text) {
+    // The editor's text is about to go: keep it first if it is the Current buffer.
+    takeCurrentFromEditor();
+    view_.writeEditorText(text);
+    onEditorTextChanged();
+}
+
+void EditorController::onEditorTextChanged() {
+    if (view_.listSelection() != currentEntry) return;
+    editorHoldsCurrent_ = true;
+}
+
+void EditorController::onListSelectionChanged() {
+    const int selection = view_.listSelection();
+    if (selection == currentEntry) {
+        view_.setSaveProfileEnabled(false);
+        takeCurrentFromEditor();
+        // A copy: setEditorText may refresh currentBuffer_ while it runs.
+        const Text current = currentBuffer_;
+        setEditorText(current);
+    } else if (selection == presetEntry) {
+        view_.setSaveProfileEnabled(false);
+        setEditorText(BuiltinTexts::adBlockPreset());
+    } else {
+        // -1 reads as the empty name, whose profile is the empty text.
+        setEditorText(ProfileStore::read(view_.listEntryText(selection)));
+        view_.setSaveProfileEnabled(true);
+    }
+}
+
+void EditorController::onManualEditToggled() { view_.setEditorReadOnly(!view_.isManualEditChecked()); }
+
+void EditorController::onFillXpDefault() { setEditorText(BuiltinTexts::xpDefaultText()); }
+
+void EditorController::onSaveProfile() {
+    const Text name = view_.listEntryText(view_.listSelection());
+    ProfileStore::write(name, view_.editorText());
+}
+
+Text EditorController::currentBuffer() {
+    takeCurrentFromEditor();
+    return currentBuffer_;
+}

@@ -1,0 +1,491 @@
+#include "core/FileIo.h"
+#include "core/HostsPaths.h"
+#include "tests/editor/EditorFixture.h"
+
+#include <windows.h>
+
+namespace {
+
+const Text appendQuestion = "追加到编辑框尾部么??";
+const Text cannotRead = "无法读取文件：";
+const Text notAllowed = "不允许的名称";
+const Text deleteFailed = "删除失败!";
+const Text currentName = "当前";
+const Text presetName = "广告屏蔽+谷歌加速";
+
+Text deleteQuestion(const Text& name) { return "您确定要删除\"" + name + "\"吗?"; }
+
+using EditorCommandsTest = EditorFixture;
+
+// A file held open without sharing, as another process locking it would.
+class HeldFile {
+  public:
+    explicit HeldFile(const Text& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+    }
+    ~HeldFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+  private:
+    HANDLE handle_;
+};
+
+// ---- save to the system
+
+class SaveToSystemTest : public EditorFixture {
+  protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        Text etc = windows.path();
+        for (const char* part : {"\\system32", "\\drivers", "\\etc"}) {
+            etc += part;
+            CreateDirectoryA(etc.c_str(), nullptr);
+        }
+        oldWindir_ = HostsPaths::environmentValue("windir");
+        oldRoot_ = HostsPaths::environmentValue("systemroot");
+        SetEnvironmentVariableA("windir", windows.path().c_str());
+        SetEnvironmentVariableA("systemroot", windows.path().c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("windir", oldWindir_.c_str());
+        SetEnvironmentVariableA("systemroot", oldRoot_.c_str());
+        EditorFixture::TearDown();
+    }
+    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
+
+    TempFolder windows{"win"};
+
+  private:
+    Text oldWindir_, oldRoot_;
+};
+
+TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) {
+    writeFileBytes(hosts(), "old");
+    SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    writeProfile("p", "profile p");
+    addProfileEntry("p");
+    controller.setEditorText("system");
+    select(2);
+    tickManualEdit(true);
+    type("edited profile");
+
+    int attributesDuringBox = -2;
+    Text contentDuringBox;
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok, [&] {
+        attributesDuringBox = withoutArchive(FileIo::getAttributes(hosts()));
+        contentDuringBox = readFileBytes(hosts());
+    });
+    commands.saveToSystem();
+
+    EXPECT_EQ(attributesDuringBox, 0);
+    EXPECT_EQ(contentDuringBox, "edited profile");
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_EQ(profileOnDisk("p"), "profile p");
+    EXPECT_EQ(view.editor, "edited profile");
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_TRUE(view.saveProfileEnabled);
+    EXPECT_FALSE(view.editorReadOnly);
+    EXPECT_EQ(controller.currentBuffer(), "system");
+}
+
+TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) {
+    writeFileBytes(hosts(), "old");
+    controller.setEditorText("new");
+    int attributesDuringBox = -2;
+    {
+        HeldFile held(hosts());
+        view.expectMessage("保存失败", MessageButtons::Ok, "错误", MessageResult::Ok,
+                           [&] { attributesDuringBox = withoutArchive(FileIo::getAttributes(hosts())); });
+        commands.saveToSystem();
+    }
+    EXPECT_EQ(attributesDuringBox & FILE_ATTRIBUTE_SYSTEM, 0);
+    EXPECT_EQ(readFileBytes(hosts()), "old");
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_EQ(controller.currentBuffer(), "new");
+}
+
+// ---- import into the editor
+
+TEST_F(EditorCommandsTest, ImportIntoEditorReplacesOrAppendsAfterTheQuestion) {
+    const Text source = run / "in.txt";
+    writeFileBytes(source, Text("127.0.0.1 x\r\n\0tail", 18));
+    struct Case {
+        MessageResult answer;
+        Text editorBefore;
+        Text editorAfter;
+    };
+    const Case cases[] = {
+        {MessageResult::Yes, "", "\r\n127.0.0.1 x\r\n"},
+        {MessageResult::Yes, "a\r\n", "a\r\n\r\n127.0.0.1 x\r\n"},
+        {MessageResult::No, "a", "127.0.0.1 x\r\n"},
+        {MessageResult::Cancel, "a", "a"},
+    };
+    for (const Case& c : cases) {
+        controller.setEditorText(c.editorBefore); // under entry 0, read-only
+        const int writesBefore = view.editorWrites;
+        view.expectChooser(source).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", c.answer);
+        commands.importIntoEditor();
+        EXPECT_EQ(view.editor, c.editorAfter);
+        EXPECT_EQ(controller.currentBuffer(), c.editorAfter);
+        EXPECT_EQ(view.editorWrites, writesBefore + (c.answer == MessageResult::Cancel ? 0 : 1));
+    }
+    EXPECT_TRUE(view.editorReadOnly);
+}
+
+TEST_F(EditorCommandsTest, TheFileIsReadAfterTheAnswer) {
+    const Text source = run / "in.txt";
+    writeFileBytes(source, "before");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No,
+                       [&] { writeFileBytes(source, "after"); });
+    commands.importDroppedFile(source);
+    EXPECT_EQ(view.editor, "after");
+
+    // Created only while the question is up: still imported.
+    const Text late = run / "late.txt";
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes,
+                       [&] { writeFileBytes(late, "late"); });
+    commands.importDroppedFile(late);
+    EXPECT_EQ(view.editor, "after\r\nlate");
+}
+
+TEST_F(EditorCommandsTest, ImportUnderAProfileChangesOnlyTheEditor) {
+    writeProfile("p", "profile p");
+    addProfileEntry("p");
+    controller.setEditorText("system");
+    select(2);
+    const Text source = run / "in.txt";
+    writeFileBytes(source, "imported");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFile(source);
+    EXPECT_EQ(view.editor, "profile p\r\nimported");
+    EXPECT_EQ(profileOnDisk("p"), "profile p");
+    EXPECT_EQ(controller.currentBuffer(), "system");
+    select(0);
+    EXPECT_EQ(view.editor, "system");
+}
+
+TEST_F(EditorCommandsTest, ACancelledChooserDoesNothing) {
+    const Text source = run / "in.txt";
+    writeFileBytes(source, "imported");
+    view.expectChooser(source).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importIntoEditor();
+    const int writesBefore = view.editorWrites;
+    view.expectChooser("");
+    commands.importIntoEditor();
+    view.expectChooser("");
+    commands.importIntoProfiles();
+    EXPECT_EQ(view.editorWrites, writesBefore);
+    EXPECT_EQ(view.editor, "imported");
+}
+
+// An unreadable source must not count as the empty text: that would wipe the editor and the Current
+// buffer (No) or append a lone line break (Yes).
+TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
+    CreateDirectoryA((run / "folder").c_str(), nullptr);
+    writeFileBytes(run / "locked.txt", "locked");
+    HeldFile held(run / "locked.txt");
+    const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt", run / "*.txt", ""};
+
+    controller.setEditorText("system");
+    tickManualEdit(true);
+    type("unsaved edit");
+    for (const Text& source : sources) {
+        for (MessageResult answer : {MessageResult::Yes, MessageResult::No}) {
+            const int writesBefore = view.editorWrites;
+            view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", answer)
+                .expectMessage(cannotRead + source, MessageButtons::Ok, "", MessageResult::Ok);
+            commands.importDroppedFile(source);
+            EXPECT_EQ(view.editorWrites, writesBefore) << source;
+        }
+    }
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Cancel);
+    commands.importDroppedFile(run / "missing.txt");
+
+    view.expectChooser(run / "missing.txt")
+        .expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No)
+        .expectMessage(cannotRead + run / "missing.txt", MessageButtons::Ok, "", MessageResult::Ok);
+    commands.importIntoEditor();
+
+    EXPECT_EQ(view.editor, "unsaved edit");
+    select(1);
+    select(0);
+    EXPECT_EQ(view.editor, "unsaved edit");
+}
+
+TEST_F(EditorCommandsTest, AnExistingEmptyFileImportsAsTheEmptyText) {
+    const Text empty = run / "empty.txt";
+    writeFileBytes(empty, "");
+    controller.setEditorText("a");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFile(empty);
+    EXPECT_EQ(view.editor, "a\r\n");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importDroppedFile(empty);
+    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(controller.currentBuffer(), "");
+}
+
+TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreaks) {
+    writeFileBytes(run / "b.txt", "B");
+    writeFileBytes(run / "a.txt", "A\r\n");
+    writeFileBytes(run / "empty.txt", "");
+    const Text drop = run / "b.txt" + "\r\n" + run / "a.txt" + "\r\n" + run / "empty.txt" + "\r\n";
+
+    controller.setEditorText("system");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importDroppedFile(drop);
+    EXPECT_EQ(view.editor, "B\r\nA\r\n\r\n");
+    EXPECT_EQ(controller.currentBuffer(), "B\r\nA\r\n\r\n");
+
+    controller.setEditorText("x");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFile(run / "a.txt" + "\r\n" + run / "b.txt" + "\r\n");
+    EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+
+    // One unreadable item stops the whole drop, named in the message.
+    CreateDirectoryA((run / "folder").c_str(), nullptr);
+    const int writesBefore = view.editorWrites;
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No)
+        .expectMessage(cannotRead + run / "folder", MessageButtons::Ok, "", MessageResult::Ok);
+    commands.importDroppedFile(run / "a.txt" + "\r\n" + run / "folder" + "\r\n" + run / "b.txt" + "\r\n");
+    EXPECT_EQ(view.editorWrites, writesBefore);
+    EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+}
+
+// ---- import into the profile folder
+
+TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
+    const Text source = run / "in.txt";
+    writeFileBytes(source, "imported");
+    writeProfile("p", "old p");
+    const auto entriesBefore = view.entries;
+
+    struct Case {
+        Text sourcePath;
+        Text name;
+        Text message;
+        Text profileAfter;
+    };
+    const Case cases[] = {
+        {source, "new", "导入成功 重启本程序生效!", "imported"},
+        {source, "p", "导入成功 重启本程序生效!", "imported"},
+        {source, currentName, "导入成功 重启本程序生效!", "imported"},
+        // The folder exists, so a failed copy is followed by a failed folder creation.
+        {run / "missing.txt", "q", "导入失败 请手动在本软件目录下创建 diy 为名的文件夹", ""},
+    };
+    for (const Case& c : cases) {
+        view.expectChooser(c.sourcePath)
+            .expectPrompt("请输入导入名", "导入名", c.name)
+            .expectMessage(c.message, MessageButtons::Ok, "", MessageResult::Ok);
+        commands.importIntoProfiles();
+        EXPECT_EQ(profileOnDisk(c.name), c.profileAfter) << c.name;
+    }
+    EXPECT_EQ(view.entries, entriesBefore);
+}
+
+TEST_F(EditorCommandsTest, ImportIntoProfilesWithoutTheFolder) {
+    removeTree(HostsPaths::profileFolder());
+    view.expectChooser(run / "missing.txt")
+        .expectPrompt("请输入导入名", "导入名", "q")
+        .expectMessage("复制到diy目录失败", MessageButtons::Ok, "", MessageResult::Ok);
+    commands.importIntoProfiles();
+    EXPECT_TRUE(fileExists(HostsPaths::profileFolder()));
+
+    writeFileBytes(run / "in.txt", "imported");
+    view.expectChooser(run / "in.txt")
+        .expectPrompt("请输入导入名", "导入名", "q")
+        .expectMessage("导入成功 重启本程序生效!", MessageButtons::Ok, "", MessageResult::Ok);
+    commands.importIntoProfiles();
+    EXPECT_EQ(profileOnDisk("q"), "imported");
+}
+
+TEST_F(EditorCommandsTest, ImportIntoProfilesRefusesAMissingOrImproperName) {
+    writeFileBytes(run / "in.txt", "imported");
+    removeTree(HostsPaths::profileFolder());
+    view.expectChooser(run / "in.txt")
+        .expectPrompt("请输入导入名", "导入名", "")
+        .expectMessage("请输入文件名", MessageButtons::Ok, "", MessageResult::Ok);
+    commands.importIntoProfiles();
+    for (const Text name : {"..\\out", "a/b", "c:x", "CON", "nul.txt", "..", " . "}) {
+        view.expectChooser(run / "in.txt")
+            .expectPrompt("请输入导入名", "导入名", name)
+            .expectMessage(notAllowed, MessageButtons::Ok, "", MessageResult::Ok);
+        commands.importIntoProfiles();
+    }
+    EXPECT_FALSE(fileExists(HostsPaths::profileFolder()));
+    EXPECT_FALSE(fileExists(run / "out"));
+}
+
+// ---- new profile
+
+TEST_F(EditorCommandsTest, NewProfileCreatesAnEmptyFileAndAppendsAnUnselectedEntry) {
+    controller.setEditorText("system");
+    for (const Text& name : {Text("p"), currentName + " ", presetName}) {
+        view.expectPrompt("请输入名称", "hosts名", name);
+        commands.newProfile();
+        EXPECT_TRUE(fileExists(profilePath(name))) << name;
+        EXPECT_EQ(profileOnDisk(name), "");
+        EXPECT_EQ(view.entries.back(), name);
+    }
+    EXPECT_EQ(view.entries.size(), 5u);
+    EXPECT_EQ(view.selection, 0);
+    EXPECT_EQ(view.editor, "system");
+    EXPECT_FALSE(view.saveProfileEnabled);
+}
+
+TEST_F(EditorCommandsTest, NewProfileRefusesNamesBeforeTouchingAnyFile) {
+    removeTree(HostsPaths::profileFolder());
+    struct Case {
+        Text name;
+        Text message;
+    };
+    const Case cases[] = {
+        {"", "请输入名称"},     {currentName, notAllowed}, {"..\\out", notAllowed}, {"a\\b", notAllowed},
+        {"x:y", notAllowed}, {"AUX", notAllowed},       {"...", notAllowed},
+    };
+    for (const Case& c : cases) {
+        view.expectPrompt("请输入名称", "hosts名", c.name).expectMessage(c.message, MessageButtons::Ok, "",
+                                                                            MessageResult::Ok);
+        commands.newProfile();
+    }
+    EXPECT_EQ(view.entries.size(), 2u);
+    EXPECT_FALSE(fileExists(HostsPaths::profileFolder()));
+    EXPECT_FALSE(fileExists(run / "out"));
+}
+
+TEST_F(EditorCommandsTest, NewProfileOfAnExistingNameKeepsTheFileAndAddsNoEntry) {
+    writeProfile("p", "keep me");
+    addProfileEntry("p");
+    view.expectPrompt("请输入名称", "hosts名", "p")
+        .expectMessage("该名称已存在", MessageButtons::Ok, "", MessageResult::Ok);
+    commands.newProfile();
+    EXPECT_EQ(profileOnDisk("p"), "keep me");
+    EXPECT_EQ(view.entries.size(), 3u);
+}
+
+TEST_F(EditorCommandsTest, NewProfileThatCannotBeCreatedIsStillListed) {
+    removeTree(HostsPaths::profileFolder());
+    writeFileBytes(HostsPaths::profileFolder(), "a file where the folder belongs");
+    view.expectPrompt("请输入名称", "hosts名", "p");
+    commands.newProfile();
+    EXPECT_EQ(view.entries.back(), "p");
+}
+
+// ---- delete profile
+
+TEST_F(EditorCommandsTest, DeleteProfileRemovesFileAndEntryAndShowsTheCurrentBuffer) {
+    writeProfile("p", "profile p");
+    writeProfile("q", "profile q");
+    addProfileEntry("p");
+    addProfileEntry("q");
+    controller.setEditorText("system");
+    tickManualEdit(true);
+    type("current edited");
+    select(2);
+    view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Ok);
+    commands.deleteProfile();
+    EXPECT_FALSE(fileExists(profilePath("p")));
+    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "q"}));
+    EXPECT_EQ(view.selection, 0);
+    EXPECT_EQ(view.editor, "current edited");
+    EXPECT_FALSE(view.saveProfileEnabled);
+    EXPECT_EQ(profileOnDisk("q"), "profile q");
+}
+
+TEST_F(EditorCommandsTest, CancelledOrFailedDeleteShowsTheSelectedEntryAgain) {
+    writeProfile("p", "profile p");
+    addProfileEntry("p");
+    addProfileEntry("gone");
+    select(2);
+    tickManualEdit(true);
+    type("unstored edit");
+    view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.deleteProfile();
+    EXPECT_EQ(view.editor, "profile p");
+    EXPECT_TRUE(fileExists(profilePath("p")));
+
+    select(3);
+    type("edit");
+    view.expectMessage(deleteQuestion("gone"), MessageButtons::OkCancel, "", MessageResult::Ok)
+        .expectMessage(deleteFailed, MessageButtons::Ok, "", MessageResult::Ok);
+    commands.deleteProfile();
+    EXPECT_EQ(view.entries.size(), 4u);
+    EXPECT_EQ(view.selection, 3);
+    EXPECT_EQ(view.editor, "");
+    EXPECT_TRUE(view.saveProfileEnabled);
+}
+
+TEST_F(EditorCommandsTest, DeleteWithNothingSelectedAsksAboutTheEmptyName) {
+    select(-1);
+    view.expectMessage("您确定要删除\"\"吗?", MessageButtons::OkCancel, "", MessageResult::Ok)
+        .expectMessage(deleteFailed, MessageButtons::Ok, "", MessageResult::Ok);
+    commands.deleteProfile();
+    EXPECT_EQ(view.entries.size(), 2u);
+    EXPECT_EQ(view.selection, -1);
+    EXPECT_EQ(view.editor, "");
+    EXPECT_TRUE(view.saveProfileEnabled);
+}
+
+// A fixed entry is never deleted, not even when a profile file shares its text.
+TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
+    writeProfile(currentName, "file named current");
+    writeProfile(presetName, "file named preset");
+    controller.setEditorText("system");
+    tickManualEdit(true);
+    type("current edited");
+    for (int fixed : {0, 1}) {
+        select(fixed);
+        const Text name = view.entries[static_cast<std::size_t>(fixed)];
+        view.expectMessage(deleteQuestion(name), MessageButtons::OkCancel, "", MessageResult::Ok)
+            .expectMessage(deleteFailed, MessageButtons::Ok, "", MessageResult::Ok);
+        commands.deleteProfile();
+        EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName}));
+        EXPECT_EQ(view.selection, fixed);
+        EXPECT_FALSE(view.saveProfileEnabled);
+
+        view.expectMessage(deleteQuestion(name), MessageButtons::OkCancel, "", MessageResult::Cancel);
+        commands.deleteProfile();
+    }
+    EXPECT_EQ(profileOnDisk(currentName), "file named current");
+    EXPECT_EQ(profileOnDisk(presetName), "file named preset");
+    select(0);
+    EXPECT_EQ(view.editor, "current edited");
+}
+
+// ---- the rest
+
+TEST_F(EditorCommandsTest, RightButtonOpensTheMenuAndTheMenuActsOnTheSelectedEntry) {
+    writeProfile("p", "profile p");
+    writeProfile("q", "profile q");
+    addProfileEntry("p");
+    addProfileEntry("q");
+    select(2);
+    commands.onListRightButton(5, 40); // over "q"
+    EXPECT_EQ(view.profileMenus, (std::vector<std::pair<int, int>>{{5, 40}}));
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_EQ(view.editor, "profile p");
+    view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.deleteProfile();
+}
+
+TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
+    controller.setEditorText("system");
+    tickManualEdit(true);
+    type("unsaved");
+    commands.exitNow();
+    EXPECT_EQ(view.exitCalls, 1);
+}
+
+TEST_F(EditorCommandsTest, InformationBoxes) {
+    view.expectMessage("除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
+                       MessageButtons::Ok, "", MessageResult::Ok);
+    commands.showUsage();
+    view.expectMessage("Quillane\r\n版本：1.0.0.5", MessageButtons::Ok, "关于", MessageResult::Ok);
+    commands.showAbout();
+}
+
+} // namespace

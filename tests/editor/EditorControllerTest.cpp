@@ -1,0 +1,193 @@
+#include "core/BuiltinTexts.h"
+#include "tests/editor/EditorFixture.h"
+
+namespace {
+
+const Text currentName = "当前";
+const Text presetName = "广告屏蔽+谷歌加速";
+
+using EditorControllerTest = EditorFixture;
+
+TEST_F(EditorControllerTest, StartUpPutsTheSystemTextIntoEditorAndCurrentBuffer) {
+    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName}));
+    controller.setEditorText("127.0.0.1 a\r\n");
+    EXPECT_EQ(view.selection, 0);
+    EXPECT_EQ(view.editor, "127.0.0.1 a\r\n");
+    EXPECT_EQ(view.editorWrites, 1);
+    EXPECT_TRUE(view.editorReadOnly);
+    EXPECT_FALSE(view.saveProfileEnabled);
+    EXPECT_EQ(controller.currentBuffer(), "127.0.0.1 a\r\n");
+}
+
+// The role of an entry follows from its index alone, whatever its text.
+TEST_F(EditorControllerTest, EachListRoleShowsItsTextAndSetsTheSaveButton) {
+    writeProfile("p", "profile p");
+    writeProfile(currentName, "file named current");
+    writeProfile(presetName, "file named preset");
+    addProfileEntry("p");
+    addProfileEntry(currentName);
+    addProfileEntry(presetName);
+    addProfileEntry("gone"); // no file
+    controller.setEditorText("system");
+
+    struct Case {
+        int selection;
+        Text editor;
+        bool saveEnabled;
+    };
+    const Case cases[] = {
+        {1, BuiltinTexts::adBlockPreset(), false},
+        {2, "profile p", true},
+        {3, "file named current", true},
+        {4, "file named preset", true},
+        {5, "", true},
+        {-1, "", true},
+        {0, "system", false},
+    };
+    for (const Case& c : cases) {
+        view.saveProfileEnabled = !c.saveEnabled;
+        select(c.selection);
+        EXPECT_EQ(view.editor, c.editor) << "selection " << c.selection;
+        EXPECT_EQ(view.saveProfileEnabled, c.saveEnabled) << "selection " << c.selection;
+    }
+    EXPECT_EQ(controller.currentBuffer(), "system");
+}
+
+// Under entry 0 the Current buffer follows every edit; elsewhere edits never reach it. The buffer is
+// taken from the editor only when needed, so each excursion must still find the last edit made under 0.
+TEST_F(EditorControllerTest, EditsUnderCurrentSurviveExcursionsAndOtherEditsDoNot) {
+    writeProfile("p", "profile p");
+    addProfileEntry("p");
+    controller.setEditorText("system");
+    tickManualEdit(true);
+
+    type("edit 1");
+    type("edit 2");
+    select(2);
+    EXPECT_EQ(view.editor, "profile p");
+    type("profile edited");
+    select(1);
+    type("preset edited");
+    select(-1);
+    type("nothing edited");
+    select(0);
+    EXPECT_EQ(view.editor, "edit 2");
+    EXPECT_EQ(controller.currentBuffer(), "edit 2");
+
+    // Reading the buffer in between must not stop it from following later edits.
+    type("edit 3");
+    EXPECT_EQ(controller.currentBuffer(), "edit 3");
+    type("edit 4");
+    select(2);
+    EXPECT_EQ(view.editor, "profile p");
+    EXPECT_EQ(profileOnDisk("p"), "profile p");
+    select(0);
+    EXPECT_EQ(view.editor, "edit 4");
+    select(0);
+    EXPECT_EQ(view.editor, "edit 4");
+}
+
+TEST_F(EditorControllerTest, TypingUnderCurrentDoesNotCopyTheEditorText) {
+    controller.setEditorText("system");
+    tickManualEdit(true);
+    const int readsBefore = view.editorReads;
+    for (int i = 0; i < 100; ++i) type("system" + std::to_string(i));
+    EXPECT_EQ(view.editorReads, readsBefore);
+    EXPECT_EQ(controller.currentBuffer(), "system99");
+}
+
+TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZero) {
+    writeProfile("p", "profile p");
+    addProfileEntry("p");
+    controller.setEditorText("system");
+
+    select(2);
+    controller.onFillXpDefault();
+    EXPECT_EQ(view.editor, BuiltinTexts::xpDefaultText());
+    EXPECT_TRUE(view.saveProfileEnabled);
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(profileOnDisk("p"), "profile p");
+
+    select(0);
+    controller.onFillXpDefault();
+    EXPECT_TRUE(view.editorReadOnly); // works while locked
+    select(2);
+    select(0);
+    EXPECT_EQ(view.editor, BuiltinTexts::xpDefaultText());
+    EXPECT_FALSE(view.saveProfileEnabled);
+}
+
+TEST_F(EditorControllerTest, SetEditorTextRunsTheTextChangedReactionOnceEvenForTheSameText) {
+    writeProfile("p", "profile p");
+    addProfileEntry("p");
+    controller.setEditorText("system");
+    select(2);
+    // The selection moves to 0 without a selection reaction (as the delete command does it); the editor
+    // still shows the profile, and writing that same text again must make it the Current buffer.
+    view.setListSelection(0);
+    const int writesBefore = view.editorWrites;
+    controller.setEditorText("profile p");
+    EXPECT_EQ(view.editorWrites, writesBefore + 1);
+    EXPECT_EQ(controller.currentBuffer(), "profile p");
+}
+
+TEST_F(EditorControllerTest, SelectingAProfileAgainReadsItsFileAgain) {
+    writeProfile("p", "old");
+    addProfileEntry("p");
+    select(2);
+    writeProfile("p", "new");
+    select(2);
+    EXPECT_EQ(view.editor, "new");
+
+    DeleteFileA(profilePath("p").c_str());
+    select(2);
+    EXPECT_EQ(view.editor, "");
+    EXPECT_TRUE(view.saveProfileEnabled);
+    tickManualEdit(true);
+    type("recreated");
+    controller.onSaveProfile();
+    EXPECT_EQ(profileOnDisk("p"), "recreated");
+}
+
+TEST_F(EditorControllerTest, SaveProfileWritesTheEditorTextAndChangesNothingElse) {
+    writeProfile("p", "old");
+    addProfileEntry("p");
+    controller.setEditorText("system");
+    select(2);
+    tickManualEdit(true);
+    type("127.0.0.1 \xB5\xB1\r\n");
+    controller.onSaveProfile();
+    EXPECT_EQ(profileOnDisk("p"), "127.0.0.1 \xB5\xB1\r\n");
+    EXPECT_EQ(view.editor, "127.0.0.1 \xB5\xB1\r\n");
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_EQ(view.entries.size(), 3u);
+    EXPECT_EQ(controller.currentBuffer(), "system");
+}
+
+TEST_F(EditorControllerTest, WithNothingSelectedTheSaveButtonWritesNothing) {
+    select(-1);
+    EXPECT_EQ(view.editor, "");
+    EXPECT_TRUE(view.saveProfileEnabled);
+    controller.onSaveProfile();
+    int files = 0;
+    WIN32_FIND_DATAA entry{};
+    HANDLE search = FindFirstFileA(HostsPaths::profilePattern().c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    EXPECT_EQ(files, 0);
+}
+
+TEST_F(EditorControllerTest, TheBoxLocksAndUnlocksTyping) {
+    EXPECT_TRUE(view.editorReadOnly);
+    for (bool checked : {true, false, true, false}) {
+        tickManualEdit(checked);
+        EXPECT_EQ(view.editorReadOnly, !checked);
+    }
+}
+
+} // namespace
