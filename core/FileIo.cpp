@@ -48,7 +48,8 @@ template <class Buffer> bool readInto(const Text& path, Buffer& data) {
     std::size_t total = 0;
     while (total < data.size()) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), data.data() + total, static_cast<DWORD>(data.size() - total), &got, nullptr)) {
+        const DWORD wanted = static_cast<DWORD>(data.size() - total);
+        if (!ReadFile(file.get(), data.data() + total, wanted, &got, nullptr)) {
             data.clear();
             return false;
         }

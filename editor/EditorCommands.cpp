@@ -52,7 +52,9 @@ void EditorCommands::importIntoEditor() {
     importFiles({path});
 }
 
-void EditorCommands::importDroppedFile(const Text& dropText) { importFiles(dropPaths(dropText)); }
+void EditorCommands::importDroppedFile(const Text& dropText) {
+    importFiles(dropPaths(dropText));
+}
 
 void EditorCommands::importIntoProfiles() {
     const Text path = view_.chooseFileToOpen();
@@ -79,18 +81,23 @@ void EditorCommands::importIntoProfiles() {
     }
 }
 
-void EditorCommands::exitNow() { view_.exitProgram(); }
+void EditorCommands::exitNow() {
+    view_.exitProgram();
+}
 
 void EditorCommands::showUsage() {
-    view_.showMessage("除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
-                      MessageButtons::Ok);
+    view_.showMessage(
+        "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
+        MessageButtons::Ok);
 }
 
 void EditorCommands::showAbout() {
     view_.showMessage("Quillane\r\n版本：1.0.0.5", MessageButtons::Ok, "关于");
 }
 
-void EditorCommands::onListRightButton(int x, int y) { view_.showProfileMenu(x, y); }
+void EditorCommands::onListRightButton(int x, int y) {
+    view_.showProfileMenu(x, y);
+}
 
 void EditorCommands::deleteProfile() {
     const Text name = view_.listEntryText(view_.listSelection());

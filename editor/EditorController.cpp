@@ -32,10 +32,9 @@ void EditorController::onListSelectionChanged() {
     const int selection = view_.listSelection();
     if (selection == currentEntry) {
         view_.setSaveProfileEnabled(false);
+        // Taken first, so that setEditorText leaves currentBuffer_ alone while it writes from it.
         takeCurrentFromEditor();
-        // A copy: setEditorText may refresh currentBuffer_ while it runs.
-        const Text current = currentBuffer_;
-        setEditorText(current);
+        setEditorText(currentBuffer_);
     } else if (selection == presetEntry) {
         view_.setSaveProfileEnabled(false);
         setEditorText(BuiltinTexts::adBlockPreset());
@@ -46,9 +45,13 @@ void EditorController::onListSelectionChanged() {
     }
 }
 
-void EditorController::onManualEditToggled() { view_.setEditorReadOnly(!view_.isManualEditChecked()); }
+void EditorController::onManualEditToggled() {
+    view_.setEditorReadOnly(!view_.isManualEditChecked());
+}
 
-void EditorController::onFillXpDefault() { setEditorText(BuiltinTexts::xpDefaultText()); }
+void EditorController::onFillXpDefault() {
+    setEditorText(BuiltinTexts::xpDefaultText());
+}
 
 void EditorController::onSaveProfile() {
     const Text name = view_.listEntryText(view_.listSelection());

@@ -1,8 +1,61 @@
 #include "core/HostsPaths.h"
+#include "core/ProfileStore.h"
+#include "core/SystemHostsFile.h"
+#include "editor/EditorCommands.h"
+#include "editor/EditorController.h"
+#include "win32/FileDropTarget.h"
+#include "win32/MainWindow.h"
+#include "win32/PartnerOfferHooks.h"
+#include "win32/Worker.h"
 
+#include <ole2.h>
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+#include <memory>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    OleInitialize(nullptr); // a failure only costs the drop support
     HostsPaths::fixRunDirectory();
-    return 0;
+
+    InertPartnerOfferHooks inertHooks;
+    PartnerOfferHooks& hooks = inertHooks;
+
+    MainWindow window(instance);
+    EditorController controller(window);
+    EditorCommands commands(window, controller);
+    std::unique_ptr<FileDropTarget, ComRelease> dropTarget(
+        FileDropTarget::create([&commands](const Text& dropText) { commands.importDroppedFile(dropText); }));
+    window.connect(controller, commands,
+                   WindowLifecycle{
+                       [&] { hooks.closeRequested(window.isMenuItemDisabled(MenuItem::MakerTool)); },
+                       [&] { hooks.closeRequested(window.isMenuItemDisabled(MenuItem::MakerTool)); },
+                       [&] {
+                           dropTarget->revoke();
+                           PostQuitMessage(0);
+                       },
+                   });
+
+    if (!window.createHidden()) {
+        window.showMessage("无法创建主窗口", MessageButtons::Ok);
+        OleUninitialize();
+        return -1;
+    }
+
+    // The window-created sequence, before the window is ever visible.
+    controller.setEditorText(SystemHostsFile::load());
+    dropTarget->registerOn(window.windowHandle()); // without it the program just takes no drops
+    const bool installed = hooks.makerToolInstalled();
+    window.setMenuItemDisabled(MenuItem::MakerTool, installed);
+    window.setMenuItemChecked(MenuItem::MakerTool, installed);
+    startWorker([&window] { ProfileStore::list([&window](const Text& name) { window.appendListEntry(name); }); });
+
+    window.show();
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (window.preTranslate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    OleUninitialize();
+    return static_cast<int>(message.wParam);
 }

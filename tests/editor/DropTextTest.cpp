@@ -18,7 +18,8 @@ TEST(DropTextTest, SplitsOnlyAListOfPathsEachEndedByALineBreak) {
         // Not the form of a drop: taken whole, so reading it fails and says so.
         {"C:\\a\r\nC:\\b", {"C:\\a\r\nC:\\b"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(dropPaths(c.drop), c.paths) << c.drop;
+    for (const Case& c : cases)
+        EXPECT_EQ(dropPaths(c.drop), c.paths) << c.drop;
 }
 
 } // namespace

@@ -13,7 +13,9 @@ const Text deleteFailed = "删除失败!";
 const Text currentName = "当前";
 const Text presetName = "广告屏蔽+谷歌加速";
 
-Text deleteQuestion(const Text& name) { return "您确定要删除\"" + name + "\"吗?"; }
+Text deleteQuestion(const Text& name) {
+    return "您确定要删除\"" + name + "\"吗?";
+}
 
 using EditorCommandsTest = EditorFixture;
 
@@ -171,7 +173,8 @@ TEST_F(EditorCommandsTest, ImportUnderAProfileChangesOnlyTheEditor) {
 TEST_F(EditorCommandsTest, ACancelledChooserDoesNothing) {
     const Text source = run / "in.txt";
     writeFileBytes(source, "imported");
-    view.expectChooser(source).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    view.expectChooser(source).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "",
+                                             MessageResult::No);
     commands.importIntoEditor();
     const int writesBefore = view.editorWrites;
     view.expectChooser("");
@@ -262,6 +265,8 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
     const Text source = run / "in.txt";
     writeFileBytes(source, "imported");
     writeProfile("p", "old p");
+    addProfileEntry("p");
+    select(2);
     const auto entriesBefore = view.entries;
 
     struct Case {
@@ -285,6 +290,9 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
         EXPECT_EQ(profileOnDisk(c.name), c.profileAfter) << c.name;
     }
     EXPECT_EQ(view.entries, entriesBefore);
+    EXPECT_EQ(view.editor, "old p");
+    select(2);
+    EXPECT_EQ(view.editor, "imported");
 }
 
 TEST_F(EditorCommandsTest, ImportIntoProfilesWithoutTheFolder) {
@@ -344,12 +352,12 @@ TEST_F(EditorCommandsTest, NewProfileRefusesNamesBeforeTouchingAnyFile) {
         Text message;
     };
     const Case cases[] = {
-        {"", "请输入名称"},     {currentName, notAllowed}, {"..\\out", notAllowed}, {"a\\b", notAllowed},
+        {"", "请输入名称"},  {currentName, notAllowed}, {"..\\out", notAllowed}, {"a\\b", notAllowed},
         {"x:y", notAllowed}, {"AUX", notAllowed},       {"...", notAllowed},
     };
     for (const Case& c : cases) {
-        view.expectPrompt("请输入名称", "hosts名", c.name).expectMessage(c.message, MessageButtons::Ok, "",
-                                                                            MessageResult::Ok);
+        view.expectPrompt("请输入名称", "hosts名", c.name)
+            .expectMessage(c.message, MessageButtons::Ok, "", MessageResult::Ok);
         commands.newProfile();
     }
     EXPECT_EQ(view.entries.size(), 2u);
@@ -478,11 +486,13 @@ TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
     type("unsaved");
     commands.exitNow();
     EXPECT_EQ(view.exitCalls, 1);
+    EXPECT_TRUE(view.dialogs.empty());
 }
 
 TEST_F(EditorCommandsTest, InformationBoxes) {
-    view.expectMessage("除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
-                       MessageButtons::Ok, "", MessageResult::Ok);
+    view.expectMessage(
+        "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
+        MessageButtons::Ok, "", MessageResult::Ok);
     commands.showUsage();
     view.expectMessage("Quillane\r\n版本：1.0.0.5", MessageButtons::Ok, "关于", MessageResult::Ok);
     commands.showAbout();

@@ -91,7 +91,8 @@ TEST_F(EditorControllerTest, TypingUnderCurrentDoesNotCopyTheEditorText) {
     controller.setEditorText("system");
     tickManualEdit(true);
     const int readsBefore = view.editorReads;
-    for (int i = 0; i < 100; ++i) type("system" + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        type("system" + std::to_string(i));
     EXPECT_EQ(view.editorReads, readsBefore);
     EXPECT_EQ(controller.currentBuffer(), "system99");
 }

@@ -53,4 +53,6 @@ class EditorFixture : public ::testing::Test {
 };
 
 // Wine reports the archive bit on every file whatever was set; Windows keeps exactly what was written.
-inline int withoutArchive(int attributes) { return attributes < 0 ? attributes : attributes & ~0x20; }
+inline int withoutArchive(int attributes) {
+    return attributes < 0 ? attributes : attributes & ~0x20;
+}

@@ -7,10 +7,14 @@
 namespace {
 const char* name(MessageButtons buttons) {
     switch (buttons) {
-    case MessageButtons::Ok: return "Ok";
-    case MessageButtons::OkCancel: return "OkCancel";
-    case MessageButtons::YesNoCancel: return "YesNoCancel";
-    case MessageButtons::YesNo: return "YesNo";
+    case MessageButtons::Ok:
+        return "Ok";
+    case MessageButtons::OkCancel:
+        return "OkCancel";
+    case MessageButtons::YesNoCancel:
+        return "YesNoCancel";
+    case MessageButtons::YesNo:
+        return "YesNo";
     }
     return "?";
 }
@@ -33,20 +37,22 @@ FakeView& FakeView::expectPrompt(const Text& prompt, const Text& caption, const 
 }
 
 FakeView& FakeView::expectChooser(const Text& answer, std::function<void()> during) {
-    script_.push_back({Kind::Chooser, Text(), Text(), MessageButtons::Ok, MessageResult::Ok, answer,
-                       std::move(during)});
+    script_.push_back(
+        {Kind::Chooser, Text(), Text(), MessageButtons::Ok, MessageResult::Ok, answer, std::move(during)});
     return *this;
 }
 
 void FakeView::verifyScriptDone() {
     for (const Step& step : script_)
-        ADD_FAILURE() << "scripted dialog never shown: \"" << step.text << "\" caption \"" << step.caption << "\"";
+        ADD_FAILURE() << "scripted dialog never shown: \"" << step.text << "\" caption \"" << step.caption
+                      << "\"";
     script_.clear();
 }
 
 bool FakeView::nextStep(Kind kind, const Text& description, Step& step) {
+    dialogs.push_back(description);
     if (script_.empty()) {
-        ADD_FAILURE() << "unscripted dialog: " << description;
+        ADD_FAILURE() << "unscripted dialog: " << description << " (dialog " << dialogs.size() << ")";
         return false;
     }
     if (script_.front().kind != kind) {
@@ -97,7 +103,8 @@ void FakeView::removeListEntry(int index) {
 
 MessageResult FakeView::showMessage(const Text& text, MessageButtons buttons, const Text& caption) {
     Step step;
-    if (!nextStep(Kind::Message, "message \"" + text + "\" " + name(buttons) + " caption \"" + caption + "\"", step))
+    if (!nextStep(Kind::Message, "message \"" + text + "\" " + name(buttons) + " caption \"" + caption + "\"",
+                  step))
         return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::Cancel;
     EXPECT_EQ(text, step.text);
     EXPECT_EQ(buttons, step.buttons) << "message \"" << text << "\"";
@@ -108,7 +115,8 @@ MessageResult FakeView::showMessage(const Text& text, MessageButtons buttons, co
 
 Text FakeView::promptText(const Text& prompt, const Text& caption, const Text& initial) {
     Step step;
-    if (!nextStep(Kind::Prompt, "prompt \"" + prompt + "\" caption \"" + caption + "\"", step)) return initial;
+    if (!nextStep(Kind::Prompt, "prompt \"" + prompt + "\" caption \"" + caption + "\"", step))
+        return initial;
     EXPECT_EQ(prompt, step.text);
     EXPECT_EQ(caption, step.caption) << "prompt \"" << prompt << "\"";
     EXPECT_EQ(initial, "") << "prompt \"" << prompt << "\"";

@@ -13,8 +13,8 @@ class FakeView : public EditorView {
     FakeView();
 
     // `during` runs while the dialog is up, before it answers (a file changed meanwhile, a state checked).
-    FakeView& expectMessage(const Text& text, MessageButtons buttons, const Text& caption, MessageResult answer,
-                            std::function<void()> during = {});
+    FakeView& expectMessage(const Text& text, MessageButtons buttons, const Text& caption,
+                            MessageResult answer, std::function<void()> during = {});
     FakeView& expectPrompt(const Text& prompt, const Text& caption, const Text& answer);
     FakeView& expectChooser(const Text& answer, std::function<void()> during = {});
     // Fails the test for every scripted call that never came, and forgets them.
@@ -30,7 +30,8 @@ class FakeView : public EditorView {
     Text listEntryText(int index) override;
     int appendListEntry(const Text& text) override;
     void removeListEntry(int index) override;
-    MessageResult showMessage(const Text& text, MessageButtons buttons, const Text& caption = Text()) override;
+    MessageResult showMessage(const Text& text, MessageButtons buttons,
+                              const Text& caption = Text()) override;
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
     void showProfileMenu(int x, int y) override { profileMenus.push_back({x, y}); }
@@ -51,6 +52,8 @@ class FakeView : public EditorView {
     int exitCalls = 0;
     int editorWrites = 0;
     int editorReads = 0;
+    // Every dialog call in order, described with its exact bytes.
+    std::vector<Text> dialogs;
 
   private:
     enum class Kind { Message, Prompt, Chooser };

@@ -1,0 +1,66 @@
+// Prints what typing and switching entries cost in a hosts text of 500,000 lines; not run by CTest.
+#include "editor/EditorController.h"
+#include "tests/editor/FakeView.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+// <chrono> does not compile with the GBK execution character set of GCC 12, so the counter is used.
+namespace {
+
+long long now() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+double millisecondsSince(long long start) {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now() - start) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+} // namespace
+
+int main() {
+    constexpr int lines = 500000;
+    constexpr int keystrokes = 2000;
+    Text text;
+    text.reserve(static_cast<std::size_t>(lines) * 32);
+    char line[64];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "127.0.0.1 host%06d.example\r\n", i);
+        text += line;
+    }
+
+    FakeView view;
+    EditorController controller(view);
+    long long start = now();
+    controller.setEditorText(text);
+    std::printf("lines %d, bytes %zu\n", lines, text.size());
+    std::printf("start-up setEditorText: %.2f ms\n", millisecondsSince(start));
+
+    // A keystroke changes the control's text in place; the controller hears only of the change.
+    start = now();
+    for (int i = 0; i < keystrokes; ++i) {
+        view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()] = 'x';
+        controller.onEditorTextChanged();
+    }
+    const double typing = millisecondsSince(start);
+    std::printf("keystroke under entry 0: %.3f us each (%d keystrokes, %d editor reads)\n",
+                typing * 1000.0 / keystrokes, keystrokes, view.editorReads);
+
+    start = now();
+    const Text copy = view.editorText();
+    std::printf("one copy of the editor text, for comparison: %.2f ms\n", millisecondsSince(start));
+
+    start = now();
+    view.selection = 1;
+    controller.onListSelectionChanged();
+    view.selection = 0;
+    controller.onListSelectionChanged();
+    std::printf("switch to the preset and back: %.2f ms, text kept: %s\n", millisecondsSince(start),
+                view.editor == copy ? "yes" : "NO");
+    return view.editor == copy ? 0 : 1;
+}

@@ -1,0 +1,145 @@
+#include "tests/win32/driver/FileListData.h"
+#include "win32/DropRules.h"
+#include "win32/FileDropTarget.h"
+#include "win32/TabRing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct EffectCase {
+    bool acceptable;
+    DWORD keys;
+    DWORD allowed;
+    DWORD expected;
+};
+
+class DropEffect : public ::testing::TestWithParam<EffectCase> {};
+
+TEST_P(DropEffect, FollowsTheKeysAndWhatTheSourceAllows) {
+    const EffectCase& c = GetParam();
+    EXPECT_EQ(dropEffectFor(c.acceptable, c.keys, c.allowed), c.expected);
+}
+
+constexpr DWORD all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropEffect,
+    ::testing::Values(EffectCase{false, 0, all, DROPEFFECT_NONE},
+                      EffectCase{false, MK_CONTROL, all, DROPEFFECT_NONE},
+                      EffectCase{true, 0, all, DROPEFFECT_COPY},
+                      EffectCase{true, 0, DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_MOVE},
+                      EffectCase{true, 0, DROPEFFECT_LINK, DROPEFFECT_LINK},
+                      EffectCase{true, 0, DROPEFFECT_NONE, DROPEFFECT_NONE},
+                      EffectCase{true, MK_CONTROL, all, DROPEFFECT_COPY},
+                      EffectCase{true, MK_CONTROL, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+                      EffectCase{true, MK_SHIFT, all, DROPEFFECT_MOVE},
+                      EffectCase{true, MK_SHIFT, DROPEFFECT_COPY, DROPEFFECT_NONE},
+                      // Ctrl+Shift asks for a link, which is never given.
+                      EffectCase{true, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_NONE},
+                      EffectCase{true, MK_LBUTTON, DROPEFFECT_COPY, DROPEFFECT_COPY}));
+
+TEST(DropText, OnePathAloneSeveralEachWithALineBreakNoneEmpty) {
+    EXPECT_EQ(dropTextFromPaths({"C:\\a b\\x.txt"}), "C:\\a b\\x.txt");
+    EXPECT_EQ(dropTextFromPaths({"C:\\a", "C:\\b", "C:\\c"}), "C:\\a\r\nC:\\b\r\nC:\\c\r\n");
+    EXPECT_EQ(dropTextFromPaths({}), "");
+}
+
+struct RingCase {
+    std::vector<bool> usable;
+    int current;
+    bool backwards;
+    int expected;
+};
+
+class TabRingStep : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(TabRingStep, SkipsUnusableMembersAndWraps) {
+    const RingCase& c = GetParam();
+    EXPECT_EQ(nextInTabRing(c.usable, c.current, c.backwards), c.expected);
+}
+
+// The ring of the window: 按钮29, hosts, 按钮30, 选择框12, 列表框1, 按钮2 (disabled at start).
+const std::vector<bool> atStart{true, true, true, true, true, false};
+const std::vector<bool> allUsable(6, true);
+INSTANTIATE_TEST_SUITE_P(Table, TabRingStep,
+                         ::testing::Values(RingCase{atStart, 0, false, 1}, RingCase{atStart, 4, false, 0},
+                                           RingCase{atStart, 0, true, 4}, RingCase{allUsable, 0, true, 5},
+                                           RingCase{allUsable, 5, false, 0}, RingCase{atStart, -1, false, 0},
+                                           RingCase{atStart, -1, true, 4},
+                                           RingCase{{false, true, false}, 1, false, 1},
+                                           RingCase{{false, false}, 0, false, -1}, RingCase{{}, -1, false, -1}));
+
+class FileDropTargetTest : public ::testing::Test {
+  protected:
+    void SetUp() override { OleInitialize(nullptr); }
+    void TearDown() override { OleUninitialize(); }
+
+    std::vector<Text> drops;
+    std::unique_ptr<FileDropTarget, ComRelease> target{
+        FileDropTarget::create([this](const Text& text) { drops.push_back(text); })};
+};
+
+TEST_F(FileDropTargetTest, DropOfFilesGivesOneTextAndFailsToTheSource) {
+    for (const auto& [paths, expected] :
+         std::vector<std::pair<std::vector<Text>, Text>>{{{"C:\\one.txt"}, "C:\\one.txt"},
+                                                          {{"C:\\a.txt", "C:\\\x81\x5C\\b"}, "C:\\a.txt\r\nC:\\\x81\x5C\\b\r\n"},
+                                                          {{}, ""}}) {
+        drops.clear();
+        std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withFiles(paths));
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        ASSERT_EQ(target->DragEnter(data.get(), 0, POINTL{10, 10}, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        ASSERT_EQ(target->DragOver(MK_SHIFT, POINTL{11, 11}, &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        EXPECT_EQ(target->Drop(data.get(), MK_SHIFT, POINTL{11, 11}, &effect), E_FAIL);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << "the source must not delete its files";
+        ASSERT_EQ(drops.size(), 1u);
+        EXPECT_EQ(drops[0], expected);
+    }
+}
+
+TEST_F(FileDropTargetTest, TextWithoutAFileListIsRefusedAndNeverRead) {
+    std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withText("127.0.0.1 example"));
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target->DragEnter(data.get(), 0, POINTL{1, 1}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data.get(), 0, POINTL{1, 1}, &effect), E_FAIL);
+    EXPECT_TRUE(drops.empty());
+    EXPECT_EQ(data->getDataCalls, 0);
+}
+
+TEST_F(FileDropTargetTest, DropWithCtrlAndShiftOrAfterLeavingRaisesNothing) {
+    std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withFiles({"C:\\x.txt"}));
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(data.get(), MK_CONTROL | MK_SHIFT, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data.get(), MK_CONTROL | MK_SHIFT, POINTL{1, 1}, &effect), E_FAIL);
+
+    effect = DROPEFFECT_COPY;
+    target->DragEnter(data.get(), 0, POINTL{1, 1}, &effect);
+    target->DragLeave();
+    effect = DROPEFFECT_COPY;
+    target->DragOver(0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << "leaving clears the acceptable flag";
+    EXPECT_TRUE(drops.empty());
+}
+
+TEST_F(FileDropTargetTest, RegistersOnOneWindowOnly) {
+    HWND first = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND second = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(target->registerOn(first));
+    EXPECT_FALSE(target->registerOn(second));
+    EXPECT_FALSE(target->registerOn(first));
+    target->revoke();
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// Drives the real Quillane.exe from outside, as a user would. The program reads the prefix's own system
+// hosts file and saves to %windir%, which each test points at a throw-away folder.
+#include "core/FileIo.h"
+#include "tests/support/TempFolder.h"
+#include "tests/win32/driver/Driver.h"
+#include "tests/win32/driver/FileListData.h"
+#include "win32/ControlIds.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace driver;
+
+const Text current = "当前";
+const Text preset = "广告屏蔽+谷歌加速";
+
+class Quillane : public ::testing::Test {
+  protected:
+    // Copies the exe into a fresh run folder (named `runFolderName` inside the test's folder) and makes
+    // the throw-away Windows folder that the save goes to.
+    void prepare(const Text& runFolderName = "run") {
+        runFolder = folder / runFolderName;
+        ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr));
+        exe = runFolder + "\\Quillane.exe";
+        ASSERT_TRUE(CopyFileA(exeUnderTest().c_str(), exe.c_str(), FALSE)) << "no exe at " << exeUnderTest();
+        windir = folder / "windows";
+        for (const char* part : {"", "\\system32", "\\system32\\drivers", "\\system32\\drivers\\etc"})
+            CreateDirectoryA((windir + part).c_str(), nullptr);
+    }
+
+    void addProfile(const Text& name, const Text& content) {
+        CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
+        writeFileBytes(runFolder + "\\diy\\" + name, content);
+    }
+
+    void launch() {
+        program = Program::start(exe, {{"windir", windir}});
+        ASSERT_TRUE(program) << "could not start " << exe;
+        main = program->mainWindow();
+        ASSERT_TRUE(main) << "no main window";
+        editor = findControl(main, ControlId::editor);
+        list = findControl(main, ControlId::profileList);
+        saveProfile = findControl(main, ControlId::saveProfileButton);
+        saveSystem = findControl(main, ControlId::saveSystemButton);
+        fillXp = findControl(main, ControlId::fillXpButton);
+        manualEdit = findControl(main, ControlId::manualEditBox);
+        ASSERT_TRUE(editor && list && saveProfile && saveSystem && fillXp && manualEdit);
+    }
+
+    // The fixed entries followed by the profile files in the order the file system gives them.
+    std::vector<Text> expectedEntries() {
+        std::vector<Text> entries{current, preset};
+        FileIo::listFiles(runFolder + "\\diy\\*", [&](const Text& name) { entries.push_back(name); });
+        return entries;
+    }
+
+    bool waitForEntries(std::size_t count) {
+        return waitUntil([&] { return listEntries(list).size() == count; });
+    }
+
+    // Presses Tab until `control` has the focus; the ring has six places.
+    bool tabTo(HWND control) {
+        for (int i = 0; i < 6 && focusOf(main) != control; ++i) pressKey(VK_TAB);
+        return focusOf(main) == control;
+    }
+
+    Text savedHostsPath() const { return windir + "\\system32\\drivers\\etc\\hosts"; }
+    DWORD processId() const { return program->processId(); }
+
+    std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) { return program->waitForExit(timeoutMs); }
+
+    TempFolder folder{"e2e"};
+    SystemHostsGuard systemHosts;
+    Text runFolder, exe, windir;
+    std::unique_ptr<Program> program;
+    HWND main = nullptr, editor = nullptr, list = nullptr, saveProfile = nullptr, saveSystem = nullptr,
+         fillXp = nullptr, manualEdit = nullptr;
+};
+
+// Saves what the screen shows around the main window as a BMP in the build's artifacts folder.
+void saveScreenshot(HWND window, const Text& name) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    const int stride = (width * 3 + 3) & ~3;
+    std::vector<char> pixels(static_cast<std::size_t>(stride) * height);
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    Text bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bytes.append(pixels.data(), pixels.size());
+    CreateDirectoryA("artifacts", nullptr);
+    writeFileBytes("artifacts\\" + name, bytes);
+}
+
+TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) {
+    const Text hosts = "127.0.0.1       localhost\r\n# 中文注释\r\n10.0.0.1 intranet";
+    systemHosts.write(hosts);
+    // A run folder whose name has spaces and 乗 (81 5C): its trail byte must not split the path.
+    prepare("run folder \x81\x5C");
+    addProfile("b-profile", "b");
+    addProfile("a-profile", "a");
+    addProfile("办公", "c");
+    launch();
+
+    const std::vector<Text> expected = expectedEntries();
+    ASSERT_EQ(expected.size(), 5u);
+    EXPECT_TRUE(waitForEntries(expected.size()));
+    EXPECT_EQ(listEntries(list), expected);
+    EXPECT_EQ(listSelection(list), 0);
+    EXPECT_EQ(editTextOf(editor), hosts);
+    EXPECT_TRUE(hasStyle(editor, ES_READONLY));
+    EXPECT_EQ(SendMessageA(manualEdit, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_FALSE(IsWindowEnabled(saveProfile));
+    EXPECT_TRUE(IsWindowEnabled(saveSystem) && IsWindowEnabled(fillXp));
+    EXPECT_EQ(focusOf(main), fillXp);
+
+    EXPECT_EQ(windowTextOf(main), "Quillane");
+    EXPECT_EQ(windowTextOf(saveProfile), "保存自定hosts");
+    EXPECT_EQ(windowTextOf(saveSystem), "保存到系统");
+    EXPECT_EQ(windowTextOf(fillXp), "填入xp默认hosts");
+    EXPECT_EQ(windowTextOf(manualEdit), "可以人工修改");
+    EXPECT_EQ(windowTextOf(findControl(main, ControlId::profileGroup)), "自定hosts表");
+    EXPECT_EQ(windowTextOf(findControl(main, ControlId::editorGroup)), "hosts");
+
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    EXPECT_EQ(frame.right - frame.left, 661);
+    EXPECT_EQ(frame.bottom - frame.top, 484);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - 661) / 2);
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - 484) / 2);
+    EXPECT_FALSE(hasStyle(main, WS_THICKFRAME));
+    EXPECT_FALSE(hasStyle(main, WS_MAXIMIZEBOX));
+    EXPECT_TRUE(hasStyle(main, WS_MINIMIZEBOX));
+    // The editor sits at (142, 9) of the client area, the list at (6, 13).
+    for (const auto& [control, x, y, w, h] : std::vector<std::tuple<HWND, int, int, int, int>>{
+             {editor, 142, 9, 505, 415}, {list, 6, 13, 125, 251}, {saveProfile, 5, 303, 130, 39},
+             {saveSystem, 5, 388, 130, 39}, {fillXp, 5, 345, 130, 39}, {manualEdit, 17, 281, 96, 15}}) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, x);
+        EXPECT_EQ(r.top, y);
+        EXPECT_EQ(r.right - r.left, w);
+        EXPECT_EQ(r.bottom - r.top, h);
+    }
+    saveScreenshot(main, "main-window-after-start.bmp");
+
+    PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
+    EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
+}
+
+TEST_F(Quillane, StartsEmptyWithoutHostsFileOrProfileFolder) {
+    systemHosts.remove();
+    prepare();
+    launch();
+    pause(500); // a listing worker would have appended by now
+    EXPECT_EQ(listEntries(list), (std::vector<Text>{current, preset}));
+    EXPECT_EQ(listSelection(list), 0);
+    EXPECT_EQ(editTextOf(editor), "");
+    EXPECT_FALSE(IsWindowEnabled(saveProfile));
+    EXPECT_TRUE(hasStyle(editor, ES_READONLY));
+}
+
+TEST_F(Quillane, ShowsAHostsFileOver64KilobytesWhole) {
+    Text hosts;
+    for (int i = 0; hosts.size() < 100 * 1024; ++i) hosts += "127.0.0.1 host" + std::to_string(i) + ".example\r\n";
+    systemHosts.write(hosts);
+    prepare();
+    launch();
+    EXPECT_EQ(editTextOf(editor), hosts);
+}
+
+TEST_F(Quillane, TypicalRoadSavesAProfileToTheSystemAndMarksItOnlyAfterTheBox) {
+    systemHosts.write("127.0.0.1 localhost");
+    prepare();
+    addProfile("work", "10.1.1.1 build");
+    launch();
+    ASSERT_TRUE(waitForEntries(3));
+
+    clickListEntry(list, 2);
+    ASSERT_TRUE(waitUntil([&] { return editTextOf(editor) == "10.1.1.1 build"; }));
+    EXPECT_TRUE(IsWindowEnabled(saveProfile));
+
+    SendMessageA(manualEdit, BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !hasStyle(editor, ES_READONLY); }));
+    ASSERT_TRUE(bringToForeground(main));
+    ASSERT_TRUE(tabTo(editor));
+    SendMessageA(editor, EM_SETSEL, 0, 0);
+    typeText("zz");
+    EXPECT_EQ(editTextOf(editor), "zz10.1.1.1 build");
+
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    const std::optional<Box> box = waitForMessageBox(processId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(box->caption, "完成");
+    EXPECT_EQ(readFileBytes(savedHostsPath()), "zz10.1.1.1 build");
+    EXPECT_EQ(FileIo::getAttributes(savedHostsPath()) & ~0x20, 0) << "not System while the box is up";
+    answer(box->window, IDOK);
+    EXPECT_TRUE(waitUntil([&] { return (FileIo::getAttributes(savedHostsPath()) & ~0x20) == 4; }));
+    EXPECT_EQ(readFileBytes(runFolder + "\\diy\\work"), "10.1.1.1 build") << "the profile is not touched";
+    EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), "127.0.0.1 localhost") << "saves follow windir";
+}
+
+TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEditor) {
+    systemHosts.write("x");
+    prepare();
+    launch();
+    ASSERT_TRUE(bringToForeground(main));
+    ASSERT_EQ(focusOf(main), fillXp);
+    // 按钮2 is disabled, so the ring is 按钮29, hosts, 按钮30, 选择框12, 列表框1.
+    for (HWND expected : {editor, saveSystem, manualEdit, list, fillXp}) {
+        pressKey(VK_TAB);
+        EXPECT_EQ(focusOf(main), expected);
+    }
+    pressKey(VK_TAB, true);
+    EXPECT_EQ(focusOf(main), list);
+    pressKey(VK_TAB, true);
+    pressKey(VK_TAB, true);
+    pressKey(VK_TAB, true);
+    ASSERT_EQ(focusOf(main), editor);
+
+    SendMessageA(editor, EM_SETSEL, 1, 1);
+    pressKey(VK_RETURN);
+    EXPECT_EQ(editTextOf(editor), "x") << "the locked editor takes no line break";
+    pressKey(VK_TAB);
+    pressKey(VK_SPACE); // 按钮30 has the focus: Space saves
+    ASSERT_TRUE(answerNextBox(processId(), IDOK));
+    ASSERT_TRUE(bringToForeground(main));
+    EXPECT_EQ(focusOf(main), saveSystem) << "the focus comes back to the control that had it";
+    pressKey(VK_TAB);
+    pressKey(VK_SPACE); // unlocks
+    EXPECT_FALSE(hasStyle(editor, ES_READONLY));
+    pressKey(VK_TAB, true);
+    pressKey(VK_TAB, true);
+    ASSERT_EQ(focusOf(main), editor);
+    SendMessageA(editor, EM_SETSEL, 1, 1);
+    pressKey(VK_RETURN);
+    EXPECT_EQ(editTextOf(editor), "x\r\n");
+    pressKey(VK_TAB);
+    EXPECT_EQ(editTextOf(editor), "x\r\n") << "Tab inserts nothing";
+    EXPECT_EQ(focusOf(main), saveSystem);
+
+    pressKey(VK_ESCAPE);
+    EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
+}
+
+TEST_F(Quillane, MenuItemsRunTheirCommands) {
+    systemHosts.write("127.0.0.1 localhost");
+    prepare();
+    launch();
+    const Text importFile = folder / "import me.txt";
+    writeFileBytes(importFile, "1.2.3.4 imported");
+
+    // 常用操作 / 保存
+    ASSERT_TRUE(chooseMenuItem(main, 0, 0));
+    std::optional<Box> box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(readFileBytes(savedHostsPath()), "127.0.0.1 localhost");
+
+    // 常用操作 / 导入hosts: replace, then append, then cancel with the last path remembered.
+    ASSERT_TRUE(chooseMenuItem(main, 0, 1));
+    HWND open = waitForOpenDialog(processId());
+    ASSERT_TRUE(open);
+    EXPECT_EQ(editTextOf(openDialogFileNameBox(open)), "");
+    setEditText(openDialogFileNameBox(open), importFile);
+    answer(open, IDOK);
+    box = answerNextBox(processId(), IDNO);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    EXPECT_EQ(box->caption, "信息：");
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2.3.4 imported"; }));
+
+    ASSERT_TRUE(chooseMenuItem(main, 0, 1));
+    open = waitForOpenDialog(processId());
+    ASSERT_TRUE(open);
+    // The box starts with the last path; Wine opens its folder and keeps the file name in the box.
+    const Text remembered = editTextOf(openDialogFileNameBox(open));
+    EXPECT_TRUE(!remembered.empty() && importFile.ends_with(remembered)) << remembered;
+    answer(open, IDOK);
+    ASSERT_TRUE(answerNextBox(processId(), IDYES));
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2.3.4 imported\r\n1.2.3.4 imported"; }));
+
+    ASSERT_TRUE(chooseMenuItem(main, 0, 1));
+    open = waitForOpenDialog(processId());
+    ASSERT_TRUE(open);
+    answer(open, IDCANCEL);
+    EXPECT_TRUE(noMessageBoxFor(processId(), 500));
+
+    // 常用操作 / 导入到自定hosts表
+    ASSERT_TRUE(chooseMenuItem(main, 0, 2));
+    open = waitForOpenDialog(processId());
+    ASSERT_TRUE(open);
+    answer(open, IDOK);
+    HWND prompt = waitForPrompt(processId());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(windowTextOf(prompt), "导入名");
+    setEditText(GetDlgItem(prompt, 102), "导入的");
+    answer(prompt, IDOK);
+    box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "导入成功 重启本程序生效!");
+    EXPECT_EQ(readFileBytes(runFolder + "\\diy\\导入的"), "1.2.3.4 imported");
+    EXPECT_EQ(listEntries(list).size(), 2u) << "listed only after a restart";
+
+    // 持续运营计划 - 推荐: no action is attached yet, so both items do nothing.
+    ASSERT_TRUE(chooseMenuItem(main, 1, 0));
+    ASSERT_TRUE(chooseMenuItem(main, 1, 1));
+    EXPECT_TRUE(noMessageBoxFor(processId(), 500));
+
+    // 帮助 / 使用方式, 关于
+    ASSERT_TRUE(chooseMenuItem(main, 2, 0));
+    box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入");
+    ASSERT_TRUE(chooseMenuItem(main, 2, 1));
+    EXPECT_TRUE(answerNextBox(processId(), IDOK));
+
+    // 常用操作 / 退出: ends at once with 0.
+    ASSERT_TRUE(chooseMenuItem(main, 0, 3));
+    EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
+}
+
+TEST_F(Quillane, ContextMenuOpensAtThePointerAndCreatesAndDeletesProfiles) {
+    systemHosts.write("");
+    prepare();
+    addProfile("old", "9.9.9.9 old");
+    launch();
+    ASSERT_TRUE(waitForEntries(3));
+    clickListEntry(list, 2);
+    ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(saveProfile) != FALSE; }));
+
+    // 新建, right-clicked on another entry than the selected one.
+    const RECT first = listEntryRect(list, 0);
+    const POINT at{first.left + 10, first.top + 3};
+    HWND popup = openContextMenu(list, at);
+    ASSERT_TRUE(popup);
+    RECT menuRect{};
+    GetWindowRect(popup, &menuRect);
+    POINT corner = at;
+    ClientToScreen(list, &corner);
+    EXPECT_EQ(menuRect.left, corner.x);
+    EXPECT_EQ(menuRect.top, corner.y);
+    chooseFromContextMenu(popup, 1);
+    HWND prompt = waitForPrompt(processId());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(windowTextOf(prompt), "hosts名");
+    setEditText(GetDlgItem(prompt, 102), "new one");
+    answer(prompt, IDOK);
+    ASSERT_TRUE(waitForEntries(4));
+    EXPECT_EQ(listEntries(list)[3], "new one");
+    EXPECT_EQ(listSelection(list), 2) << "the selection stays";
+    EXPECT_TRUE(fileExists(runFolder + "\\diy\\new one"));
+
+    // 删除 asks about the selected entry, whatever lies under the pointer; Cancel keeps it.
+    popup = openContextMenu(list, at);
+    ASSERT_TRUE(popup);
+    chooseFromContextMenu(popup, 0);
+    std::optional<Box> box = answerNextBox(processId(), IDCANCEL);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "您确定要删除\"old\"吗?");
+    EXPECT_TRUE(fileExists(runFolder + "\\diy\\old"));
+
+    popup = openContextMenu(list, at);
+    ASSERT_TRUE(popup);
+    chooseFromContextMenu(popup, 0);
+    ASSERT_TRUE(answerNextBox(processId(), IDOK));
+    EXPECT_TRUE(waitForEntries(3));
+    EXPECT_FALSE(fileExists(runFolder + "\\diy\\old"));
+    EXPECT_EQ(listSelection(list), 0);
+    EXPECT_FALSE(IsWindowEnabled(saveProfile));
+}
+
+TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
+    systemHosts.write("before");
+    prepare();
+    launch();
+    const Text one = folder / "dropped one.txt";
+    writeFileBytes(one, "5.5.5.5 dropped");
+    OleInitialize(nullptr);
+
+    std::optional<Box> box;
+    {
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles({one}),
+                                                                         [](TestDataObject* d) { d->Release(); });
+        const DragOutcome outcome =
+            dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDNO); });
+        EXPECT_EQ(outcome.result, E_FAIL) << "the target always fails the drop to the source";
+        EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    }
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "5.5.5.5 dropped"; }));
+
+    // Several files reach the commands as one text and import in order, joined by a line break.
+    const Text two = folder / "dropped \x81\x5C two.txt";
+    writeFileBytes(two, "6.6.6.6 second");
+    box.reset();
+    {
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles({one, two}),
+                                                                         [](TestDataObject* d) { d->Release(); });
+        dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDYES); });
+    }
+    ASSERT_TRUE(box);
+    const Text afterBoth = "5.5.5.5 dropped\r\n5.5.5.5 dropped\r\n6.6.6.6 second";
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == afterBoth; })) << editTextOf(editor);
+
+    // Text without a file list is refused: no question, nothing changes.
+    box.reset();
+    {
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withText("1.1.1.1 text"),
+                                                                         [](TestDataObject* d) { d->Release(); });
+        dragAndDrop(data.get(), editor, [&] { box = waitForMessageBox(processId(), 1500); });
+    }
+    EXPECT_FALSE(box);
+    EXPECT_EQ(editTextOf(editor), afterBoth);
+    OleUninitialize();
+    EXPECT_TRUE(fileExists(one)) << "the source keeps its file";
+}
+
+TEST_F(Quillane, EscapeClosesWithExitCodeZero) {
+    systemHosts.write("");
+    prepare();
+    launch();
+    ASSERT_TRUE(bringToForeground(main));
+    pressKey(VK_ESCAPE);
+    EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--exe=", 0) == 0) driver::setExeUnderTest(argv[i] + 6);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,126 @@
+#pragma once
+#include "core/Handles.h"
+#include "core/Text.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Drives a running Quillane from another process, as a user would: starts it, finds its windows and
+// controls, clicks, types, opens menus by keyboard, answers its dialogs and drops files on it. Every wait
+// has a timeout.
+namespace driver {
+
+constexpr DWORD defaultTimeout = 10000;
+
+// The exe under test: --exe=PATH or QUILLANE_EXE, else Quillane.exe in the folder above the driver's.
+Text exeUnderTest();
+void setExeUnderTest(const Text& path);
+
+// Polls `ready`, pumping this thread's messages in between, until it holds or the time is up.
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout);
+void pause(DWORD ms);
+
+class Program {
+  public:
+    // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value).
+    static std::unique_ptr<Program> start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides);
+    ~Program(); // a program still running is ended
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    DWORD processId() const { return processId_; }
+    // The visible main window, waited for.
+    HWND mainWindow(DWORD timeoutMs = 20000);
+    // The exit code once the program has ended within the time; nothing while it still runs.
+    std::optional<DWORD> waitForExit(DWORD timeoutMs = defaultTimeout);
+
+  private:
+    Program(UniqueHandle process, DWORD id) : process_(std::move(process)), processId_(id) {}
+    UniqueHandle process_;
+    DWORD processId_;
+};
+
+// A visible top-level window of the process with that class, passing `match` when given.
+HWND findWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {});
+HWND waitForWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {},
+                     DWORD timeoutMs = defaultTimeout);
+// A descendant of `top` with that control identifier.
+HWND findControl(HWND top, int id);
+
+Text windowTextOf(HWND window); // captions of buttons, statics, boxes
+Text editTextOf(HWND edit);     // the exact bytes of an edit control of another process
+void setEditText(HWND edit, const Text& text);
+std::vector<Text> listEntries(HWND list);
+int listSelection(HWND list);
+// A click at the centre of the entry, which selects it with LBN_SELCHANGE.
+void clickListEntry(HWND list, int index);
+RECT listEntryRect(HWND list, int index);
+bool hasStyle(HWND window, LONG style);
+// The focus window of the thread that owns `window`.
+HWND focusOf(HWND window);
+
+// A message box of the process: its window, text and caption.
+struct Box {
+    HWND window = nullptr;
+    Text text;
+    Text caption;
+};
+std::optional<Box> waitForMessageBox(DWORD processId, DWORD timeoutMs = defaultTimeout);
+// No message box of the process shows within `ms`.
+bool noMessageBoxFor(DWORD processId, DWORD ms);
+// Answers a box or dialog with a button (IDOK, IDCANCEL, IDYES, IDNO).
+void answer(HWND box, int button);
+// Waits for the box, checks nothing, answers it, and hands back what it showed.
+std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs = defaultTimeout);
+
+// The text prompt: its dialog window (found by its input line).
+HWND waitForPrompt(DWORD processId, DWORD timeoutMs = defaultTimeout);
+// The Open dialog: its window, and its file-name box.
+HWND waitForOpenDialog(DWORD processId, DWORD timeoutMs = defaultTimeout);
+HWND openDialogFileNameBox(HWND dialog);
+
+// Opens popup `popup` of the menu bar by keyboard and chooses its item `item` (both from 0).
+bool chooseMenuItem(HWND mainWindow, int popup, int item);
+// The popup menu window (#32768) of the process, if one is open.
+HWND openPopupMenu(DWORD processId, DWORD timeoutMs = defaultTimeout);
+// Right-clicks the list at (x, y) of its client area, waits for the context menu, and returns it.
+HWND openContextMenu(HWND list, POINT at);
+// Chooses item `item` (from 0) of an open context menu, which starts with nothing selected.
+void chooseFromContextMenu(HWND popup, int item);
+
+// Real key input for the foreground window.
+bool bringToForeground(HWND window);
+void pressKey(WORD key, bool shift = false);
+void typeText(const char* letters); // lower-case letters and digits
+
+// Drags `data` from a window of the driver's own onto `target` with real pointer input and drops it
+// there; `whileDropping` runs on a helper thread after the release, to answer what the target shows.
+// Returns DoDragDrop's result and the effect it reported.
+struct DragOutcome {
+    HRESULT result = E_UNEXPECTED;
+    DWORD effect = DROPEFFECT_NONE;
+};
+DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void()>& whileDropping);
+
+// The system hosts file that Quillane reads at start-up (the prefix's own); it is restored when the
+// guard goes away.
+class SystemHostsGuard {
+  public:
+    SystemHostsGuard();
+    ~SystemHostsGuard();
+    static Text path();
+    void write(const Text& bytes);
+    void remove();
+
+  private:
+    bool existed_ = false;
+    Bytes saved_;
+};
+
+} // namespace driver

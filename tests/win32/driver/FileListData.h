@@ -1,0 +1,52 @@
+#pragma once
+#include "core/Text.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <vector>
+
+// A small IDataObject for drag-and-drop tests (Wine has no SHCreateDataObject): it serves either a file
+// list (CF_HDROP, built from a DROPFILES block) or, for refusal tests, plain text (CF_TEXT) only.
+class TestDataObject final : public IDataObject {
+  public:
+    static TestDataObject* withFiles(const std::vector<Text>& paths); // one reference, released by the caller
+    static TestDataObject* withText(const Text& text);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override;
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override;
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override;
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override;
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+    // Counts of calls the target made, for the in-process tests.
+    int getDataCalls = 0;
+
+  private:
+    TestDataObject(CLIPFORMAT format, std::vector<char> payload);
+    ~TestDataObject() = default;
+
+    LONG references_ = 1;
+    CLIPFORMAT format_;
+    std::vector<char> payload_;
+};
+
+// A drop source that drops when the left button is released and cancels on Esc.
+class TestDropSource final : public IDropSource {
+  public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; } // lives on the caller's stack
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keyState) override;
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};

@@ -1,0 +1,20 @@
+#include "win32/DropRules.h"
+
+DWORD dropEffectFor(bool acceptable, DWORD keyState, DWORD allowedEffects) {
+    if (!acceptable) return DROPEFFECT_NONE;
+    const bool control = (keyState & MK_CONTROL) != 0;
+    const bool shift = (keyState & MK_SHIFT) != 0;
+    if (control && shift) return DROPEFFECT_NONE;
+    if (control) return (allowedEffects & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (shift) return (allowedEffects & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
+    for (DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK})
+        if (allowedEffects & effect) return effect;
+    return DROPEFFECT_NONE;
+}
+
+Text dropTextFromPaths(const std::vector<Text>& paths) {
+    if (paths.size() == 1) return paths.front();
+    Text text;
+    for (const Text& path : paths) text += path + "\r\n";
+    return text;
+}

@@ -1,0 +1,111 @@
+#include "win32/FileDropTarget.h"
+
+#include "win32/DropRules.h"
+
+#include <shellapi.h>
+#include <shlguid.h>
+
+#include <vector>
+
+namespace {
+FORMATETC fileListFormat() { return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+
+std::vector<Text> pathsOf(HDROP drop) {
+    std::vector<Text> paths;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        Text path(length + 1, '\0');
+        const UINT got = DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(got);
+        paths.push_back(path);
+    }
+    return paths;
+}
+} // namespace
+
+FileDropTarget* FileDropTarget::create(DropReceiver onDrop) { return new FileDropTarget(std::move(onDrop)); }
+
+FileDropTarget::FileDropTarget(DropReceiver onDrop) : onDrop_(std::move(onDrop)) {
+    // Without the shell's helper the drop still works, only without drag images.
+    if (FAILED(CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER, IID_IDropTargetHelper,
+                                reinterpret_cast<void**>(&dragImages_))))
+        dragImages_ = nullptr;
+}
+
+FileDropTarget::~FileDropTarget() {
+    if (dragImages_) dragImages_->Release();
+}
+
+bool FileDropTarget::registerOn(HWND window) {
+    if (registered_) return false;
+    if (FAILED(RegisterDragDrop(window, this))) return false;
+    registered_ = true;
+    window_ = window;
+    return true;
+}
+
+void FileDropTarget::revoke() {
+    if (!registered_) return;
+    RevokeDragDrop(window_);
+    registered_ = false;
+}
+
+HRESULT FileDropTarget::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FileDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+
+ULONG FileDropTarget::Release() {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+}
+
+HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
+    FORMATETC format = fileListFormat();
+    acceptable_ = data && data->QueryGetData(&format) == S_OK;
+    *effect = dropEffectFor(acceptable_, keyState, *effect);
+    POINT at{point.x, point.y};
+    if (dragImages_) dragImages_->DragEnter(window_, data, &at, *effect);
+    return S_OK;
+}
+
+HRESULT FileDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect) {
+    *effect = dropEffectFor(acceptable_, keyState, *effect);
+    POINT at{point.x, point.y};
+    if (dragImages_) dragImages_->DragOver(&at, *effect);
+    return S_OK;
+}
+
+HRESULT FileDropTarget::DragLeave() {
+    if (dragImages_) dragImages_->DragLeave();
+    acceptable_ = false;
+    return S_OK;
+}
+
+HRESULT FileDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
+    const DWORD chosen = dropEffectFor(acceptable_, keyState, *effect);
+    acceptable_ = false;
+    POINT at{point.x, point.y};
+    if (dragImages_) dragImages_->Drop(data, &at, chosen);
+    // The source is told nothing happened, whatever the import did: it must never delete its files.
+    *effect = DROPEFFECT_NONE;
+    if (chosen == DROPEFFECT_NONE || !data) return E_FAIL;
+    FORMATETC format = fileListFormat();
+    STGMEDIUM medium{};
+    if (data->GetData(&format, &medium) != S_OK) return E_FAIL;
+    std::vector<Text> paths;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) paths = pathsOf(static_cast<HDROP>(medium.hGlobal));
+    ReleaseStgMedium(&medium);
+    if (onDrop_) onDrop_(dropTextFromPaths(paths));
+    return E_FAIL;
+}

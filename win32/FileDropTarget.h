@@ -1,0 +1,50 @@
+#pragma once
+#include "core/Text.h"
+
+#include <windows.h>
+#include <ole2.h>
+#include <shobjidl.h>
+
+#include <functional>
+
+// The window's drop object: accepts file lists (CF_HDROP) only, shows the shell's drag images when the
+// shell offers them, and hands each drop to `onDrop` as one text. Drop answers E_FAIL, so the source never
+// moves or deletes what was dragged.
+class FileDropTarget final : public IDropTarget {
+  public:
+    using DropReceiver = std::function<void(const Text& dropText)>;
+
+    // Creates the object with one reference, which the caller releases. OLE must be initialised.
+    static FileDropTarget* create(DropReceiver onDrop);
+
+    // RegisterDragDrop on `window`; refused when the object is registered already or the call fails.
+    bool registerOn(HWND window);
+    void revoke();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragLeave() override;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+
+  private:
+    explicit FileDropTarget(DropReceiver onDrop);
+    ~FileDropTarget();
+
+    LONG references_ = 1;
+    DropReceiver onDrop_;
+    IDropTargetHelper* dragImages_ = nullptr;
+    HWND window_ = nullptr;
+    bool registered_ = false;
+    bool acceptable_ = false;
+};
+
+// Releases a COM object when the owner goes away.
+struct ComRelease {
+    void operator()(IUnknown* object) const {
+        if (object) object->Release();
+    }
+};

@@ -1,0 +1,437 @@
+#include "win32/MainWindow.h"
+
+#include "core/BuiltinTexts.h"
+#include "win32/ControlIds.h"
+#include "win32/TabRing.h"
+
+#include <commctrl.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int windowWidth = 661;
+constexpr int windowHeight = 484;
+constexpr UINT_PTR subclassId = 1;
+
+struct MenuRow {
+    int level;
+    const char* text;
+    int command; // 0 for a popup
+    bool hidden;
+};
+
+// The form's menu tree: level 0 is the menu bar, the hidden entry's items form the list's context menu.
+constexpr MenuRow menuTree[] = {
+    {0, "常用操作", 0, false},
+    {1, "保存", CommandId::save, false},
+    {1, "导入hosts", CommandId::importHosts, false},
+    {1, "导入到自定hosts表", CommandId::importIntoProfiles, false},
+    {1, "退出", CommandId::exit, false},
+    {0, "持续运营计划 - 推荐", 0, false},
+    {1, "Kalvex", CommandId::makerTool, false},
+    {1, "暴风影音", CommandId::videoPlayer, false},
+    {0, "帮助", 0, false},
+    {1, "使用方式", CommandId::usage, false},
+    {1, "关于", CommandId::about, false},
+    {0, "自定Hosts表菜单", 0, true},
+    {1, "删除", CommandId::deleteProfile, false},
+    {1, "新建", CommandId::newProfile, false},
+};
+
+struct MenuDestroyer {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
+
+// One popup per visible level-0 row; the hidden row and its items stay off the bar.
+UniqueMenu buildMenuBar() {
+    UniqueMenu bar(CreateMenu());
+    if (!bar) return bar;
+    HMENU popup = nullptr;
+    bool skipping = false;
+    for (const MenuRow& row : menuTree) {
+        if (row.level == 0) {
+            skipping = row.hidden;
+            popup = nullptr;
+            if (skipping) continue;
+            popup = CreatePopupMenu();
+            if (!popup) return UniqueMenu();
+            if (!AppendMenuA(bar.get(), MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), row.text)) {
+                DestroyMenu(popup);
+                return UniqueMenu();
+            }
+        } else if (!skipping && popup) {
+            AppendMenuA(popup, MF_STRING, static_cast<UINT_PTR>(row.command), row.text);
+        }
+    }
+    return bar;
+}
+
+// The items under the hidden row, in order: the profile list's context menu.
+UniqueMenu buildProfileMenu() {
+    UniqueMenu popup(CreatePopupMenu());
+    if (!popup) return popup;
+    bool inHidden = false;
+    for (const MenuRow& row : menuTree) {
+        if (row.level == 0)
+            inHidden = row.hidden;
+        else if (inHidden)
+            AppendMenuA(popup.get(), MF_STRING, static_cast<UINT_PTR>(row.command), row.text);
+    }
+    return popup;
+}
+
+UINT commandOf(MenuItem item) {
+    return item == MenuItem::MakerTool ? CommandId::makerTool : CommandId::videoPlayer;
+}
+
+Text windowText(HWND window) {
+    Text text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool keyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+} // namespace
+
+MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
+
+MainWindow::~MainWindow() {
+    if (window_) DestroyWindow(window_);
+}
+
+void MainWindow::connect(EditorController& controller, EditorCommands& commands, WindowLifecycle lifecycle) {
+    controller_ = &controller;
+    commands_ = &commands;
+    lifecycle_ = std::move(lifecycle);
+}
+
+HWND MainWindow::createControl(HWND parent, const char* className, const char* text, DWORD style,
+                               DWORD extendedStyle, int x, int y, int width, int height, int id) {
+    HWND control = CreateWindowExA(extendedStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, x, y, width,
+                                   height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
+                                   nullptr);
+    if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return control;
+}
+
+bool MainWindow::createHidden() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance_;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = mainWindowClass;
+    windowClass.hIcon = LoadIconA(instance_, "DEFAULT_ICON");
+    RegisterClassExA(&windowClass); // an earlier registration of the same class serves as well
+
+    UniqueMenu menuBar = buildMenuBar();
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
+    CreateWindowExA(0, mainWindowClass, "Quillane", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x,
+                    y, windowWidth, windowHeight, nullptr, menuBar.get(), instance_, this);
+    if (!window_) return false;
+    menuBar_ = menuBar.release(); // the window destroys its menu
+
+    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    // Shared icons from the executable's resources: the system frees them.
+    auto icon = [this](int size) {
+        return reinterpret_cast<LPARAM>(LoadImageA(instance_, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
+    };
+    SendMessageA(window_, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
+    SendMessageA(window_, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    if (frame.right - frame.left != windowWidth || frame.bottom - frame.top != windowHeight)
+        MoveWindow(window_, x, y, windowWidth, windowHeight, FALSE);
+
+    const DWORD pushButton = WS_VISIBLE | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER | WS_TABSTOP;
+    const DWORD groupBox = WS_VISIBLE | BS_GROUPBOX | BS_LEFT;
+    // In the order of the form; the list and the editor are children of their group boxes, as there.
+    saveProfileButton_ = createControl(window_, "BUTTON", "保存自定hosts", pushButton | WS_DISABLED, 0, 5, 303, 130, 39,
+                                       ControlId::saveProfileButton);
+    profileGroup_ = createControl(window_, "BUTTON", "自定hosts表", groupBox, 0, 1, -2, 135, 274, ControlId::profileGroup);
+    profileList_ = createControl(profileGroup_, "LISTBOX", "",
+                                 WS_VISIBLE | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
+                                     WS_TABSTOP,
+                                 WS_EX_CLIENTEDGE, 5, 15, 125, 251, ControlId::profileList);
+    manualEditBox_ = createControl(window_, "BUTTON", "可以人工修改",
+                                   WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE | BS_LEFT | BS_VCENTER | WS_TABSTOP, 0,
+                                   17, 281, 96, 15, ControlId::manualEditBox);
+    saveSystemButton_ = createControl(window_, "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
+                                      ControlId::saveSystemButton);
+    editorGroup_ = createControl(window_, "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434, ControlId::editorGroup);
+    editor_ = createControl(editorGroup_, "EDIT", BuiltinTexts::initialEditorText().c_str(),
+                            WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP |
+                                ES_READONLY,
+                            WS_EX_CLIENTEDGE, 4, 11, 505, 415, ControlId::editor);
+    fillXpButton_ = createControl(window_, "BUTTON", "填入xp默认hosts", pushButton, 0, 5, 345, 130, 39,
+                                  ControlId::fillXpButton);
+    for (HWND control : {saveProfileButton_, profileGroup_, profileList_, manualEditBox_, saveSystemButton_,
+                         editorGroup_, editor_, fillXpButton_})
+        if (!control) return false;
+
+    // The standard group box keeps its children's notifications and colour questions to itself.
+    SetWindowSubclass(profileGroup_, groupBoxProcedure, subclassId, 0);
+    SetWindowSubclass(editorGroup_, groupBoxProcedure, subclassId, 0);
+    SetWindowSubclass(profileList_, profileListProcedure, subclassId, reinterpret_cast<DWORD_PTR>(this));
+
+    for (const Text& entry : BuiltinTexts::initialListItems())
+        SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    const LRESULT itemHeight = SendMessageA(profileList_, LB_GETITEMHEIGHT, 0, 0);
+    SendMessageA(profileList_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight + 1, 0));
+    SendMessageA(profileList_, LB_SETCURSEL, 0, 0); // sends no LBN_SELCHANGE
+    SendMessageA(editor_, EM_LIMITTEXT, 0, 0);
+    SendMessageA(editor_, EM_SETSEL, 0, 0);
+    SendMessageA(editor_, EM_SCROLLCARET, 0, 0);
+    return true;
+}
+
+void MainWindow::show() {
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+}
+
+void MainWindow::attachMenuAction(MenuItem item, std::function<void()> action) {
+    attachedActions_[item] = std::move(action);
+}
+
+std::vector<HWND> MainWindow::tabRing() const {
+    return {fillXpButton_, editor_, saveSystemButton_, manualEditBox_, profileList_, saveProfileButton_};
+}
+
+bool MainWindow::preTranslate(const MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
+    const bool control = keyDown(VK_CONTROL), shift = keyDown(VK_SHIFT), alt = keyDown(VK_MENU);
+    if (message.wParam == VK_ESCAPE && !control && !shift && !alt) {
+        SendMessageA(window_, WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (message.wParam == VK_TAB && !control && !alt) {
+        const std::vector<HWND> ring = tabRing();
+        std::vector<bool> usable;
+        int current = -1;
+        HWND focus = GetFocus();
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            usable.push_back(IsWindowEnabled(ring[i]) && IsWindowVisible(ring[i]));
+            if (ring[i] == focus) current = static_cast<int>(i);
+        }
+        const int next = nextInTabRing(usable, current, shift);
+        if (next >= 0) SetFocus(ring[static_cast<std::size_t>(next)]);
+        return true;
+    }
+    return false;
+}
+
+LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                               DWORD_PTR) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+        return SendMessageA(GetParent(window), message, wParam, lParam);
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, groupBoxProcedure, subclassId);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                  DWORD_PTR data) {
+    auto* self = reinterpret_cast<MainWindow*>(data);
+    if (message == WM_RBUTTONDOWN && self->commands_)
+        self->commands_->onListRightButton(LOWORD(lParam), HIWORD(lParam)); // before the list sees the press
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, profileListProcedure, subclassId);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+        // The read-only editor asks with WM_CTLCOLORSTATIC: it stays black on white like the editable one.
+        if (reinterpret_cast<HWND>(lParam) == editor_ || reinterpret_cast<HWND>(lParam) == profileList_) {
+            auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, RGB(0, 0, 0));
+            SetBkColor(dc, RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(window_, focus)) focusToRestore_ = focus;
+            break;
+        }
+        if (HIWORD(wParam)) break; // minimised: nothing to focus
+        restoreFocus();
+        return 0; // the default would give the focus to the window itself
+    case WM_SETFOCUS:
+        restoreFocus();
+        return 0;
+    case WM_CLOSE:
+        if (lifecycle_.closeRequested) lifecycle_.closeRequested();
+        break; // the default processing destroys the window: the close is never refused
+    case WM_QUERYENDSESSION: {
+        const LRESULT answer = DefWindowProcA(window_, message, wParam, lParam);
+        if (!answer) return answer;
+        if (lifecycle_.sessionEnding) lifecycle_.sessionEnding();
+        return TRUE;
+    }
+    case WM_DESTROY:
+        if (lifecycle_.destroyed) lifecycle_.destroyed();
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+// The first activation gives the focus to 按钮29, later ones back to the control that had it.
+void MainWindow::restoreFocus() {
+    SetFocus(focusToRestore_ && IsWindow(focusToRestore_) ? focusToRestore_ : fillXpButton_);
+}
+
+// The routing table: every notification and menu command starts exactly one reaction.
+void MainWindow::onCommand(WORD id, WORD code) {
+    if (!controller_ || !commands_) return;
+    switch (id) {
+    case ControlId::profileList:
+        if (code == LBN_SELCHANGE) controller_->onListSelectionChanged();
+        return;
+    case ControlId::editor:
+        if (code == EN_CHANGE && !writingEditor_) controller_->onEditorTextChanged();
+        return;
+    case ControlId::manualEditBox:
+        if (code == BN_CLICKED) controller_->onManualEditToggled();
+        return;
+    case ControlId::saveProfileButton:
+        if (code == BN_CLICKED) controller_->onSaveProfile();
+        return;
+    case ControlId::fillXpButton:
+        if (code == BN_CLICKED) controller_->onFillXpDefault();
+        return;
+    case ControlId::saveSystemButton:
+        if (code == BN_CLICKED) commands_->saveToSystem();
+        return;
+    case CommandId::save: commands_->saveToSystem(); return;
+    case CommandId::importHosts: commands_->importIntoEditor(); return;
+    case CommandId::importIntoProfiles: commands_->importIntoProfiles(); return;
+    case CommandId::exit: commands_->exitNow(); return;
+    case CommandId::usage: commands_->showUsage(); return;
+    case CommandId::about: commands_->showAbout(); return;
+    case CommandId::deleteProfile: commands_->deleteProfile(); return;
+    case CommandId::newProfile: commands_->newProfile(); return;
+    case CommandId::makerTool:
+    case CommandId::videoPlayer: {
+        const auto action = attachedActions_.find(id == CommandId::makerTool ? MenuItem::MakerTool : MenuItem::VideoPlayer);
+        if (action != attachedActions_.end() && action->second) action->second();
+        return;
+    }
+    }
+}
+
+Text MainWindow::editorText() { return windowText(editor_); }
+
+void MainWindow::writeEditorText(const Text& text) {
+    // The controller runs its own reaction after a replacement: the EN_CHANGE of this call is not reported.
+    writingEditor_ = true;
+    SendMessageA(editor_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    writingEditor_ = false;
+}
+
+void MainWindow::setEditorReadOnly(bool readOnly) { SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
+
+bool MainWindow::isManualEditChecked() { return SendMessageA(manualEditBox_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void MainWindow::setSaveProfileEnabled(bool enabled) { EnableWindow(saveProfileButton_, enabled ? TRUE : FALSE); }
+
+int MainWindow::listSelection() {
+    const LRESULT selection = SendMessageA(profileList_, LB_GETCURSEL, 0, 0);
+    return selection == LB_ERR ? -1 : static_cast<int>(selection);
+}
+
+void MainWindow::setListSelection(int index) {
+    const int count = static_cast<int>(SendMessageA(profileList_, LB_GETCOUNT, 0, 0));
+    if (index > count - 1) index = count - 1;
+    if (index < -1) index = -1;
+    SendMessageA(profileList_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+Text MainWindow::listEntryText(int index) {
+    const int count = static_cast<int>(SendMessageA(profileList_, LB_GETCOUNT, 0, 0));
+    if (index < 0 || index >= count) return Text();
+    const LRESULT length = SendMessageA(profileList_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR) return Text();
+    Text text(static_cast<std::size_t>(length) + 1, '\0');
+    const LRESULT got = SendMessageA(profileList_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got == LB_ERR ? 0 : static_cast<std::size_t>(got));
+    return text;
+}
+
+int MainWindow::appendListEntry(const Text& text) {
+    // From a worker thread these sends run on the UI thread, and return once they are done there.
+    const LRESULT index = SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (index < 0) return -1;
+    SendMessageA(profileList_, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
+    return static_cast<int>(index);
+}
+
+void MainWindow::removeListEntry(int index) { SendMessageA(profileList_, LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+
+MessageResult MainWindow::showMessage(const Text& text, MessageButtons buttons, const Text& caption) {
+    return showMessageBox(text, buttons, caption);
+}
+
+Text MainWindow::promptText(const Text& prompt, const Text& caption, const Text& initial) {
+    return promptForText(window_, prompt, caption, initial);
+}
+
+Text MainWindow::chooseFileToOpen() { return openChooser_.choose(window_); }
+
+void MainWindow::showProfileMenu(int x, int y) {
+    UniqueMenu popup = buildProfileMenu();
+    if (!popup) return;
+    POINT corner{x, y};
+    ClientToScreen(profileList_, &corner);
+    // The chosen item arrives as WM_COMMAND after the popup has closed.
+    TrackPopupMenu(popup.get(), TPM_RIGHTBUTTON, corner.x, corner.y, 0, window_, nullptr);
+}
+
+void MainWindow::setMenuItemChecked(MenuItem item, bool checked) {
+    CheckMenuItem(menuBar_, commandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void MainWindow::setMenuItemDisabled(MenuItem item, bool disabled) {
+    EnableMenuItem(menuBar_, commandOf(item), MF_BYCOMMAND | (disabled ? MF_GRAYED : MF_ENABLED));
+}
+
+bool MainWindow::isMenuItemDisabled(MenuItem item) {
+    const UINT state = GetMenuState(menuBar_, commandOf(item), MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
+}
+
+void MainWindow::exitProgram() { ExitProcess(0); }
