@@ -28,13 +28,10 @@ namespace seam {
 void setLowLevelWrite(LowLevelWrite write) { lowLevelWrite = write ? write : realWrite; }
 } // namespace seam
 
-Bytes readAll(const Text& path) {
-    Bytes data;
-    readWhole(path, data);
-    return data;
-}
+namespace {
 
-bool readWhole(const Text& path, Bytes& data) {
+// Bytes or Text: the whole file in one buffer of that kind.
+template <class Buffer> bool readInto(const Text& path, Buffer& data) {
     data.clear();
     if (path.empty()) return false;
     UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -63,6 +60,22 @@ bool readWhole(const Text& path, Bytes& data) {
     return true;
 }
 
+} // namespace
+
+Bytes readAll(const Text& path) {
+    Bytes data;
+    readWhole(path, data);
+    return data;
+}
+
+bool readWhole(const Text& path, Bytes& data) { return readInto(path, data); }
+
+Text readText(const Text& path) {
+    Text text;
+    if (readInto(path, text)) text.resize(std::strlen(text.c_str())); // up to the first zero byte
+    return text;
+}
+
 Text writeTemporaryPath(const Text& path) { return path + writeTemporarySuffix; }
 
 bool isWriteTemporaryName(const Text& name) {
@@ -70,7 +83,9 @@ bool isWriteTemporaryName(const Text& name) {
     return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool writeAll(const Text& path, const Bytes& data) {
+bool writeAll(const Text& path, const Bytes& data) { return writeAll(path, data.data(), data.size()); }
+
+bool writeAll(const Text& path, const char* data, std::size_t size) {
     if (path.empty()) return false;
 
     // Windows refuses to truncate a read-only, hidden or system file; Wine does not, and a move would
@@ -93,10 +108,9 @@ bool writeAll(const Text& path, const Bytes& data) {
     if (!file) return false;
 
     bool written = true;
-    if (!data.empty()) {
+    if (size > 0) {
         unsigned long done = 0;
-        written = lowLevelWrite(file.get(), data.data(), static_cast<unsigned long>(data.size()), &done) &&
-                  done == data.size();
+        written = lowLevelWrite(file.get(), data, static_cast<unsigned long>(size), &done) && done == size;
     }
     written = written && FlushFileBuffers(file.get()) != FALSE;
     written = file.close() && written;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Text.h"
 
+#include <cstddef>
 #include <functional>
 
 // The only code that touches the file system. No operation throws, retries, waits or shows anything:
@@ -15,12 +16,16 @@ Bytes readAll(const Text& path);
 // As readAll, but tells a source that cannot be opened and read whole (missing, a folder, locked, not a
 // single file) from an existing empty file: false leaves `data` empty.
 bool readWhole(const Text& path, Bytes& data);
+// textFromBytes(readAll(path)), read straight into the text: a large file is held once, not twice.
+Text readText(const Text& path);
 
 // All or nothing: the data goes to a temporary file beside the target (writeTemporaryPath), which is
 // flushed and then moved over the target in one step. On any failure the temporary file is removed and
 // the target is left exactly as it was. An existing target that is read-only, hidden, system, a folder or
 // held open by another process is refused.
 bool writeAll(const Text& path, const Bytes& data);
+// The same for bytes held elsewhere (a text being saved), without copying them first.
+bool writeAll(const Text& path, const char* data, std::size_t size);
 
 // The one temporary file used while writing `path`: `path` followed by writeTemporarySuffix. A later
 // write replaces a leftover of a killed one.

@@ -73,7 +73,7 @@ CreateOutcome create(const Text& name) {
 
 Text read(const Text& name) {
     if (!isPlainName(name)) return Text();
-    return FileIo::textFromBytes(FileIo::readAll(HostsPaths::profileFile(name)));
+    return FileIo::readText(HostsPaths::profileFile(name));
 }
 
 void write(const Text& name, const Text& text) {

@@ -5,13 +5,13 @@
 
 namespace SystemHostsFile {
 
-Text load() { return FileIo::textFromBytes(FileIo::readAll(HostsPaths::systemHostsReadPath())); }
+Text load() { return FileIo::readText(HostsPaths::systemHostsReadPath()); }
 
 SaveOutcome save(const Text& text, const std::function<void(SaveOutcome)>& report) {
     // -1 (unreadable or missing) is not 0 either, so the clearing is attempted then too.
     if (FileIo::getAttributes(HostsPaths::systemHostsWritePath()) != 0)
         FileIo::setAttributes(HostsPaths::systemHostsWritePath(), 0);
-    const SaveOutcome outcome = FileIo::writeAll(HostsPaths::systemHostsWritePath(), FileIo::bytesFromText(text))
+    const SaveOutcome outcome = FileIo::writeAll(HostsPaths::systemHostsWritePath(), text.data(), text.size())
                                     ? SaveOutcome::Saved
                                     : SaveOutcome::Failed;
     if (report) report(outcome);

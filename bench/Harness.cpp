@@ -1,0 +1,442 @@
+// Starts Quillane, the floor program and Wine's notepad in turn on the same hosts file and measures them
+// from outside, through window messages only, as a user's input would reach them. Prints one table row
+// per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad.
+//
+// Usage: BenchHarness.exe --label L --hosts FILE --second FILE --windir DIR --runs N --keys N
+//                         [--figures switch,keys,save] [--quillane EXE] [--floor EXE] [--notepad EXE] [--out FILE]
+// FILE is the system hosts file the programs load; the second file is the profile (Quillane's `diy`
+// holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land.
+#include "bench/FloorMessages.h"
+
+#include <psapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "bench: %s\n", why.c_str());
+    std::fflush(stderr);
+    ExitProcess(1);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string readWhole(const std::string& path) {
+    std::string data;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        fail("cannot read " + path);
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    data.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+    data.resize(got);
+    CloseHandle(file);
+    data.resize(strlen(data.c_str()));
+    return data;
+}
+
+// The lengths an editor may report once it holds the whole file: the bytes as they are, or with every
+// lone LF widened to CR LF (an editor that normalises line ends).
+std::vector<LRESULT> loadedLengths(const std::string& text) {
+    size_t loneLf = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            ++loneLf;
+    std::vector<LRESULT> lengths{static_cast<LRESULT>(text.size())};
+    if (loneLf)
+        lengths.push_back(static_cast<LRESULT>(text.size() + loneLf));
+    return lengths;
+}
+
+struct Child {
+    PROCESS_INFORMATION info{};
+    double started = 0;
+    HWND main = nullptr;
+    HWND editor = nullptr;
+
+    ~Child() {
+        if (info.hProcess) {
+            TerminateProcess(info.hProcess, 0);
+            WaitForSingleObject(info.hProcess, 30000);
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        }
+    }
+};
+
+void launch(Child& child, const std::string& commandLine, const std::string& folder) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string line = commandLine;
+    child.started = now();
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                        &startup, &child.info))
+        fail("cannot start " + commandLine);
+}
+
+bool hasClass(HWND window, const char* name) {
+    char buffer[64];
+    return GetClassNameA(window, buffer, sizeof buffer) && lstrcmpiA(buffer, name) == 0;
+}
+
+std::vector<HWND> descendants(HWND parent) {
+    std::vector<HWND> all;
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM list) WINAPI -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+std::vector<HWND> topLevelWindows(DWORD processId) {
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND window, LPARAM list) WINAPI -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    std::vector<HWND> own;
+    for (HWND window : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId)
+            own.push_back(window);
+    }
+    return own;
+}
+
+// The visible multi-line edit control of a visible top-level window of the process: the editor.
+bool findEditor(Child& child) {
+    for (HWND top : topLevelWindows(child.info.dwProcessId)) {
+        if (!IsWindowVisible(top))
+            continue;
+        for (HWND window : descendants(top))
+            if (hasClass(window, "Edit") && IsWindowVisible(window) && (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE)) {
+                child.main = top;
+                child.editor = window;
+                return true;
+            }
+    }
+    return false;
+}
+
+LRESULT textLength(HWND editor) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
+        fail("the editor does not answer");
+    return static_cast<LRESULT>(length);
+}
+
+void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what) {
+    double start = now();
+    while (!done()) {
+        if (now() - start > timeout)
+            fail("timed out waiting for " + what);
+        Sleep(1);
+    }
+}
+
+// Seconds from process start until the window is visible and its editor holds the whole text.
+double waitReady(Child& child, const std::vector<LRESULT>& lengths) {
+    waitUntil(
+        [&] {
+            if (WaitForSingleObject(child.info.hProcess, 0) == WAIT_OBJECT_0)
+                fail("the program ended before its window was ready");
+            return findEditor(child);
+        },
+        600, "the window");
+    waitUntil(
+        [&] {
+            LRESULT length = textLength(child.editor);
+            return std::find(lengths.begin(), lengths.end(), length) != lengths.end();
+        },
+        600, "the whole text in the editor");
+    return now() - child.started;
+}
+
+double waitLength(HWND editor, LRESULT length, const std::string& what) {
+    waitUntil([&] { return textLength(editor) == length; }, 600, what);
+    return now();
+}
+
+HWND findButton(HWND main, const char* text) {
+    for (HWND window : descendants(main)) {
+        char buffer[128];
+        if (hasClass(window, "Button") && GetWindowTextA(window, buffer, sizeof buffer) && lstrcmpA(buffer, text) == 0)
+            return window;
+    }
+    fail(std::string("no button ") + text);
+}
+
+// A message box of the process showing `text`.
+HWND findBox(DWORD processId, const char* text) {
+    for (HWND top : topLevelWindows(processId)) {
+        char buffer[256];
+        if (hasClass(top, "#32770") && IsWindowVisible(top) && GetDlgItemTextA(top, 0xFFFF, buffer, sizeof buffer) &&
+            lstrcmpA(buffer, text) == 0)
+            return top;
+    }
+    return nullptr;
+}
+
+// Milliseconds of each keystroke typed at the end of the text: the character, the control's own work, the
+// parent's reaction to EN_CHANGE (all inside the sent WM_CHAR) and the repaint.
+std::vector<double> typeKeys(HWND editor, int count) {
+    LRESULT before = textLength(editor);
+    SendMessageA(editor, EM_SETSEL, before, before);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        double start = now();
+        DWORD_PTR ignored;
+        if (!SendMessageTimeoutA(editor, WM_CHAR, 'a' + i % 26, 1, SMTO_NORMAL, 600000, &ignored))
+            fail("the editor does not take keystrokes");
+        RedrawWindow(editor, nullptr, nullptr, RDW_UPDATENOW);
+        times.push_back((now() - start) * 1000);
+    }
+    if (textLength(editor) != before + count)
+        fail("the keystrokes did not all reach the text");
+    return times;
+}
+
+struct Options {
+    std::string label, hosts, second, windir, quillane, floor, notepad, out;
+    std::string figures = "switch,keys,save"; // besides start to ready and the peak, which every run gives
+    int runs = 5, keys = 50;
+
+    bool wants(const char* figure) const { return ("," + figures + ",").find("," + std::string(figure) + ",") != std::string::npos; }
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    std::map<std::string, std::string*> texts{{"--label", &o.label},       {"--hosts", &o.hosts},   {"--second", &o.second},
+                                              {"--windir", &o.windir},     {"--quillane", &o.quillane},
+                                              {"--floor", &o.floor},       {"--notepad", &o.notepad}, {"--out", &o.out},
+                                              {"--figures", &o.figures}};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i];
+        if (texts.count(key))
+            *texts[key] = argv[i + 1];
+        else if (key == "--runs")
+            o.runs = std::max(1, atoi(argv[i + 1]));
+        else if (key == "--keys")
+            o.keys = std::max(1, atoi(argv[i + 1]));
+        else
+            fail("unknown option " + key);
+    }
+    if (o.label.empty() || o.hosts.empty() || o.second.empty() || o.windir.empty())
+        fail("--label, --hosts, --second and --windir are needed");
+    return o;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// One run's figures of one program; a missing figure stays empty.
+struct RunFigures {
+    std::optional<double> ready, keystroke, switching, save, peakMb;
+};
+
+using Figure = std::optional<double> RunFigures::*;
+
+double peakWorkingSetMb(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process, &counters, sizeof counters))
+        return -1;
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// Quillane and the floor go through the same steps: ready, switch to the second text and back, keystrokes
+// at the end of the first text, save, then the peak working set of the whole run.
+RunFigures runEditor(bool quillane, const Options& o, const std::string& first, const std::string& second) {
+    RunFigures figures;
+    Child child;
+    if (quillane)
+        launch(child, "\"" + o.quillane + "\"", folderOf(o.quillane));
+    else
+        launch(child, "\"" + o.floor + "\" \"" + o.hosts + "\" \"" + o.second + "\"", "");
+    figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
+
+    HWND list = nullptr;
+    if (quillane && o.wants("switch")) {
+        for (HWND window : descendants(child.main))
+            if (hasClass(window, "ListBox") && IsWindowVisible(window))
+                list = window;
+        if (!list)
+            fail("no profile list");
+        // The listing worker appends the profile after the window shows.
+        waitUntil([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) >= 3; }, 60, "the profile in the list");
+    }
+    auto select = [&](int index) {
+        RECT item{};
+        SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+        LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        PostMessageA(list, WM_LBUTTONUP, 0, point);
+    };
+    if (o.wants("switch")) {
+        double start = now();
+        if (quillane)
+            select(2);
+        else
+            PostMessageA(child.main, floor_messages::showSecond, 0, 0);
+        waitLength(child.editor, static_cast<LRESULT>(second.size()), "the profile's text");
+        if (quillane)
+            select(0);
+        else
+            PostMessageA(child.main, floor_messages::showFirst, 0, 0);
+        figures.switching = waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+    }
+
+    if (quillane) {
+        PostMessageA(findButton(child.main, "可以人工修改"), BM_CLICK, 0, 0);
+        waitUntil([&] { return !(GetWindowLongPtrA(child.editor, GWL_STYLE) & ES_READONLY); }, 60, "the editor to unlock");
+    } else {
+        SendMessageA(child.editor, EM_SETREADONLY, FALSE, 0);
+    }
+    if (o.wants("keys"))
+        figures.keystroke = median(typeKeys(child.editor, o.keys));
+    if (!o.wants("save")) {
+        figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+        return figures;
+    }
+
+    double start = now();
+    if (quillane)
+        PostMessageA(findButton(child.main, "保存到系统"), BM_CLICK, 0, 0);
+    else
+        PostMessageA(child.main, floor_messages::save, 0, 0);
+    HWND box = nullptr;
+    waitUntil([&] { return (box = findBox(child.info.dwProcessId, "保存完成")) != nullptr; }, 600, "\"保存完成\"");
+    figures.save = now() - start;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+    figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+    return figures;
+}
+
+RunFigures runNotepad(const Options& o, const std::string& first) {
+    RunFigures figures;
+    Child child;
+    launch(child, "\"" + o.notepad + "\" \"" + o.hosts + "\"", "");
+    figures.ready = waitReady(child, loadedLengths(first));
+    figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+    return figures;
+}
+
+std::string show(double value, double scale, const char* unit) {
+    if (value < 0)
+        return "-";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f %s", value * scale < 10 ? 2 : 1, value * scale, unit);
+    return buffer;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o = parse(argc, argv);
+    std::string first = readWhole(o.hosts);
+    std::string second = readWhole(o.second);
+    if (first.size() == second.size())
+        fail("the two texts must differ in length, or a switch cannot be seen");
+    SetEnvironmentVariableA("windir", o.windir.c_str());
+
+    std::vector<RunFigures> quillane, floor, notepad;
+    for (int run = 1; run <= o.runs; ++run) {
+        // Alternate the order so that neither program always runs on a machine warmed by the other.
+        std::vector<int> order{0, 1, 2};
+        std::rotate(order.begin(), order.begin() + (run - 1) % 3, order.end());
+        for (int program : order) {
+            if (program == 0 && !o.quillane.empty())
+                quillane.push_back(runEditor(true, o, first, second));
+            if (program == 1 && !o.floor.empty())
+                floor.push_back(runEditor(false, o, first, second));
+            if (program == 2 && !o.notepad.empty())
+                notepad.push_back(runNotepad(o, first));
+        }
+        std::fprintf(stderr, "bench: %s run %d/%d done\n", o.label.c_str(), run, o.runs);
+        std::fflush(stderr);
+    }
+
+    struct Row {
+        const char* name;
+        Figure figure;
+        double scale;
+        const char* unit;
+        bool withNotepad;
+    };
+    const Row rows[] = {{"start to ready", &RunFigures::ready, 1, "s", true},
+                        {"keystroke", &RunFigures::keystroke, 1, "ms", false},
+                        {"switch and back", &RunFigures::switching, 1, "s", false},
+                        {"save to system", &RunFigures::save, 1000, "ms", false},
+                        {"peak working set", &RunFigures::peakMb, 1, "MB", true}};
+    std::string table;
+    for (const Row& row : rows) {
+        auto values = [&](const std::vector<RunFigures>& runs) {
+            std::vector<double> v;
+            for (const RunFigures& r : runs)
+                if ((r.*row.figure).has_value())
+                    v.push_back(*(r.*row.figure));
+            return v;
+        };
+        std::vector<double> q = values(quillane), f = values(floor), n = values(notepad);
+        std::vector<double> ratios;
+        for (size_t i = 0; i < std::min(q.size(), f.size()); ++i)
+            if (f[i] > 0)
+                ratios.push_back(q[i] / f[i]);
+        char ratio[32] = "-";
+        if (!ratios.empty())
+            std::snprintf(ratio, sizeof ratio, "%.2f", median(ratios));
+        char line[256];
+        std::snprintf(line, sizeof line, "%-17s %-9s %12s %12s %6s %12s\n", row.name, o.label.c_str(),
+                      show(q.empty() ? -1 : median(q), row.scale, row.unit).c_str(),
+                      show(f.empty() ? -1 : median(f), row.scale, row.unit).c_str(), ratio,
+                      show(!row.withNotepad || n.empty() ? -1 : median(n), row.scale, row.unit).c_str());
+        table += line;
+    }
+    std::fputs(table.c_str(), stdout);
+    std::fflush(stdout);
+    if (!o.out.empty()) {
+        HANDLE file = CreateFileA(o.out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written;
+            WriteFile(file, table.data(), static_cast<DWORD>(table.size()), &written, nullptr);
+            CloseHandle(file);
+        }
+    }
+    return 0;
+}
