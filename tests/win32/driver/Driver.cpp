@@ -6,6 +6,7 @@
 
 #include <ole2.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -378,6 +379,9 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
     RECT rect{};
     GetWindowRect(target, &rect);
     const POINT goal{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    DWORD targetProcess = 0;
+    GetWindowThreadProcessId(target, &targetProcess);
+    std::atomic<bool> dropEnded{false};
     std::thread mover([&] {
         Sleep(300);
         for (int step = 1; step <= 20; ++step) {
@@ -388,11 +392,16 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
         Sleep(200);
         sendMouse(MOUSEEVENTF_LEFTUP);
         if (whileDropping) whileDropping();
+        // Any further box would block the drop, and with it DoDragDrop, for ever: close it.
+        while (!dropEnded) {
+            if (auto extra = waitForMessageBox(targetProcess, 200)) answer(extra->window, IDOK);
+        }
     });
     TestDropSource dropSource;
     DWORD effect = DROPEFFECT_NONE;
     outcome.result = DoDragDrop(data, &dropSource, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
     outcome.effect = effect;
+    dropEnded = true;
     mover.join();
     DestroyWindow(source);
     return outcome;

@@ -49,4 +49,8 @@ class TestDropSource final : public IDropSource {
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keyState) override;
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+  private:
+    // A drag whose release never arrives is cancelled rather than hanging the test.
+    ULONGLONG deadline_ = GetTickCount64() + 20000;
 };
