@@ -60,5 +60,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         DispatchMessageA(&message);
     }
     OleUninitialize();
-    return static_cast<int>(message.wParam);
+    // End here, before the window object goes away: the listing worker may still be appending through it,
+    // and ExitProcess stops every other thread first.
+    ExitProcess(static_cast<UINT>(message.wParam));
 }

@@ -9,6 +9,12 @@
 #include <memory>
 
 namespace {
+// Appends one entry to the profile list; sent to the main window so that a worker's append is one
+// round trip to the UI thread.
+constexpr UINT appendEntryMessage = WM_APP + 1;
+} // namespace
+
+namespace {
 
 constexpr int windowWidth = 661;
 constexpr int windowHeight = 484;
@@ -280,6 +286,8 @@ LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPA
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case appendEntryMessage:
+        return appendEntryOnUiThread(reinterpret_cast<const char*>(lParam));
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
@@ -434,8 +442,12 @@ Text MainWindow::listEntryText(int index) {
 }
 
 int MainWindow::appendListEntry(const Text& text) {
-    // From a worker thread these sends run on the UI thread, and return once they are done there.
-    const LRESULT index = SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // From a worker thread the send runs on the UI thread, and returns once it is done there.
+    return static_cast<int>(SendMessageA(window_, appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+int MainWindow::appendEntryOnUiThread(const char* text) {
+    const LRESULT index = SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     if (index < 0) return -1;
     SendMessageA(profileList_, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
     return static_cast<int>(index);

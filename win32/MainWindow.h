@@ -66,6 +66,7 @@ class MainWindow final : public EditorView {
     static LRESULT CALLBACK profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                  UINT_PTR id, DWORD_PTR data);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    int appendEntryOnUiThread(const char* text);
     void onCommand(WORD id, WORD code);
     HWND createControl(HWND parent, const char* className, const char* text, DWORD style, DWORD extendedStyle,
                        int x, int y, int width, int height, int id);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -64,9 +65,17 @@ class Quillane : public ::testing::Test {
 
     // Presses Tab until `control` has the focus; the ring has six places.
     bool tabTo(HWND control) {
-        for (int i = 0; i < 6 && focusOf(main) != control; ++i)
+        for (int i = 0; i < 6 && !focusBecomes(control, 1000); ++i)
             pressKey(VK_TAB);
-        return focusOf(main) == control;
+        return focusBecomes(control);
+    }
+
+    // Real input arrives through the X server, later on a slow machine: wait for its effect.
+    bool focusBecomes(HWND control, DWORD timeoutMs = 5000) {
+        return waitUntil([&] { return focusOf(main) == control; }, timeoutMs);
+    }
+    bool editorTextBecomes(const Text& text) {
+        return waitUntil([&] { return editTextOf(editor) == text; }, 5000);
     }
 
     Text savedHostsPath() const { return windir + "\\system32\\drivers\\etc\\hosts"; }
@@ -138,7 +147,7 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
     EXPECT_EQ(SendMessageA(manualEdit, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_FALSE(IsWindowEnabled(saveProfile));
     EXPECT_TRUE(IsWindowEnabled(saveSystem) && IsWindowEnabled(fillXp));
-    EXPECT_EQ(focusOf(main), fillXp);
+    EXPECT_TRUE(focusBecomes(fillXp));
 
     EXPECT_EQ(windowTextOf(main), "Quillane");
     EXPECT_EQ(windowTextOf(saveProfile), "保存自定hosts");
@@ -186,8 +195,10 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
     EXPECT_EQ(pixelAt(400, 300), RGB(255, 255, 255));
     ReleaseDC(nullptr, screen);
 
-    // Log-off is never refused and does not close the window by itself.
+    // Log-off asks the close-time question, is never refused and does not close the window by itself.
+    std::thread answerer([this] { EXPECT_TRUE(answerNextBox(processId(), IDNO)); });
     EXPECT_EQ(SendMessageA(main, WM_QUERYENDSESSION, 0, 0), TRUE);
+    answerer.join();
     EXPECT_TRUE(IsWindowVisible(main));
 
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
@@ -234,7 +245,7 @@ TEST_F(Quillane, TypicalRoadSavesAProfileToTheSystemAndMarksItOnlyAfterTheBox) {
     ASSERT_TRUE(tabTo(editor));
     SendMessageA(editor, EM_SETSEL, 0, 0);
     typeText("zz");
-    EXPECT_EQ(editTextOf(editor), "zz10.1.1.1 build");
+    EXPECT_TRUE(editorTextBecomes("zz10.1.1.1 build")) << editTextOf(editor);
 
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     const std::optional<Box> box = waitForMessageBox(processId());
@@ -254,39 +265,44 @@ TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEdito
     prepare();
     launch();
     ASSERT_TRUE(bringToForeground(main));
-    ASSERT_EQ(focusOf(main), fillXp);
+    ASSERT_TRUE(focusBecomes(fillXp));
     // 按钮2 is disabled, so the ring is 按钮29, hosts, 按钮30, 选择框12, 列表框1.
     for (HWND expected : {editor, saveSystem, manualEdit, list, fillXp}) {
         pressKey(VK_TAB);
-        EXPECT_EQ(focusOf(main), expected);
+        EXPECT_TRUE(focusBecomes(expected));
     }
     pressKey(VK_TAB, true);
-    EXPECT_EQ(focusOf(main), list);
+    EXPECT_TRUE(focusBecomes(list));
     pressKey(VK_TAB, true);
+    EXPECT_TRUE(focusBecomes(manualEdit));
     pressKey(VK_TAB, true);
+    EXPECT_TRUE(focusBecomes(saveSystem));
     pressKey(VK_TAB, true);
-    ASSERT_EQ(focusOf(main), editor);
+    ASSERT_TRUE(focusBecomes(editor));
 
     SendMessageA(editor, EM_SETSEL, 1, 1);
     pressKey(VK_RETURN);
+    pressKey(VK_TAB); // the Tab is handled after the Enter: once it has moved on, the Enter was seen
+    ASSERT_TRUE(focusBecomes(saveSystem));
     EXPECT_EQ(editTextOf(editor), "x") << "the locked editor takes no line break";
-    pressKey(VK_TAB);
     pressKey(VK_SPACE); // 按钮30 has the focus: Space saves
     ASSERT_TRUE(answerNextBox(processId(), IDOK));
     ASSERT_TRUE(bringToForeground(main));
-    EXPECT_EQ(focusOf(main), saveSystem) << "the focus comes back to the control that had it";
+    EXPECT_TRUE(focusBecomes(saveSystem)) << "the focus comes back to the control that had it";
     pressKey(VK_TAB);
+    ASSERT_TRUE(focusBecomes(manualEdit));
     pressKey(VK_SPACE); // unlocks
-    EXPECT_FALSE(hasStyle(editor, ES_READONLY));
+    EXPECT_TRUE(waitUntil([&] { return !hasStyle(editor, ES_READONLY); }, 5000));
     pressKey(VK_TAB, true);
+    ASSERT_TRUE(focusBecomes(saveSystem));
     pressKey(VK_TAB, true);
-    ASSERT_EQ(focusOf(main), editor);
+    ASSERT_TRUE(focusBecomes(editor));
     SendMessageA(editor, EM_SETSEL, 1, 1);
     pressKey(VK_RETURN);
-    EXPECT_EQ(editTextOf(editor), "x\r\n");
+    EXPECT_TRUE(editorTextBecomes("x\r\n"));
     pressKey(VK_TAB);
+    EXPECT_TRUE(focusBecomes(saveSystem));
     EXPECT_EQ(editTextOf(editor), "x\r\n") << "Tab inserts nothing";
-    EXPECT_EQ(focusOf(main), saveSystem);
 
     pressKey(VK_ESCAPE);
     EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
