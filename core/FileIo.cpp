@@ -76,7 +76,12 @@ Text readText(const Text& path) {
     return text;
 }
 
-Text writeTemporaryPath(const Text& path) { return path + ".~saving"; }
+Text writeTemporaryPath(const Text& path) { return path + writeTemporarySuffix; }
+
+bool isWriteTemporaryName(const Text& name) {
+    const Text suffix = writeTemporarySuffix;
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 bool writeAll(const Text& path, const Bytes& data) { return writeAll(path, data.data(), data.size()); }
 

@@ -27,8 +27,11 @@ bool writeAll(const Text& path, const Bytes& data);
 // The same for bytes held elsewhere (a text being saved), without copying them first.
 bool writeAll(const Text& path, const char* data, std::size_t size);
 
-// The one temporary file used while writing `path`; a later write replaces a leftover of a killed one.
+// The one temporary file used while writing `path`: `path` followed by writeTemporarySuffix. A later
+// write replaces a leftover of a killed one.
+constexpr const char* writeTemporarySuffix = ".~saving";
 Text writeTemporaryPath(const Text& path);
+bool isWriteTemporaryName(const Text& name);
 
 Text textFromBytes(const Bytes& data);
 Bytes bytesFromText(const Text& text);

@@ -7,9 +7,19 @@
 
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace ProfileStore {
 namespace {
+
+// CopyFile on Windows refuses to replace a read-only or hidden file; Wine running as root replaces it,
+// so the store applies the rule itself.
+bool copyOver(const Text& source, const Text& target) {
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)))
+        return false;
+    return FileIo::copyFile(source, target);
+}
 
 bool isDeviceName(const Text& name) {
     // The device is named by the part before the first dot, trailing spaces ignored, any letter case.
@@ -27,22 +37,30 @@ bool isDeviceName(const Text& name) {
 
 bool isPlainName(const Text& name) {
     if (name.empty()) return false;
+    // Judge the name as the file system will see it: converted from the ANSI code page. A GBK trail byte
+    // 0x5C is then part of its character, and a byte sequence that is no text in that code page is
+    // refused rather than left to the system's replacement rules.
+    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(),
+                                           static_cast<int>(name.size()), nullptr, 0);
+    if (length <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                            wide.data(), length) != length)
+        return false;
     bool onlyDotsAndSpaces = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (IsDBCSLeadByte(byte) && i + 1 < name.size()) {
-            ++i; // a double-byte character; its trail byte is no separator
-            onlyDotsAndSpaces = false;
-            continue;
-        }
-        if (byte == '\\' || byte == '/' || byte == ':') return false;
-        if (byte != '.' && byte != ' ') onlyDotsAndSpaces = false;
+    for (const wchar_t c : wide) {
+        if (c == L'\\' || c == L'/' || c == L':') return false;
+        if (c != L'.' && c != L' ') onlyDotsAndSpaces = false;
     }
-    return !onlyDotsAndSpaces && !isDeviceName(name);
+    // A writer's temporary file is no profile: writing profile "x" passes through "x.~saving".
+    return !onlyDotsAndSpaces && !isDeviceName(name) && !FileIo::isWriteTemporaryName(name);
 }
 
 void list(const std::function<void(const Text& name)>& receiver) {
-    FileIo::listFiles(HostsPaths::profilePattern(), receiver);
+    // A temporary file left by a save that was killed is not a profile.
+    FileIo::listFiles(HostsPaths::profilePattern(), [&receiver](const Text& name) {
+        if (!FileIo::isWriteTemporaryName(name)) receiver(name);
+    });
 }
 
 CreateOutcome create(const Text& name) {
@@ -71,10 +89,10 @@ bool remove(const Text& name) {
 ImportOutcome importCopy(const Text& sourcePath, const Text& name) {
     if (!isPlainName(name)) return ImportOutcome::FolderCreationFailed;
     const Text target = HostsPaths::profileFile(name);
-    if (FileIo::copyFile(sourcePath, target)) return ImportOutcome::Copied;
+    if (copyOver(sourcePath, target)) return ImportOutcome::Copied;
     if (!FileIo::createDirectory(HostsPaths::profileFolder())) return ImportOutcome::FolderCreationFailed;
-    return FileIo::copyFile(sourcePath, target) ? ImportOutcome::Copied
-                                                : ImportOutcome::CopyFailedAfterCreatingFolder;
+    return copyOver(sourcePath, target) ? ImportOutcome::Copied
+                                        : ImportOutcome::CopyFailedAfterCreatingFolder;
 }
 
 } // namespace ProfileStore

@@ -10,10 +10,10 @@ enum class CreateOutcome { Created, AlreadyExists, Failed };
 // named by the profile. No state, no index file: the folder listing is the record.
 namespace ProfileStore {
 
-// A profile name is one plain file name inside the profile folder: not empty, no "\", "/" or ":" (walked
-// in the ANSI code page, so a GBK trail byte 0x5C is no separator), not made only of dots and spaces, and
-// not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension). Every operation
-// refuses other names before touching any file.
+// A profile name is one plain file name inside the profile folder: valid text in the ANSI code page, not
+// empty, no "\", "/" or ":" once converted (so a GBK trail byte 0x5C is no separator), not made only of
+// dots and spaces, and not a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension).
+// Every operation refuses other names before touching any file.
 bool isPlainName(const Text& name);
 
 // Hands every file name in the folder to `receiver`, in the order the file system gives them.

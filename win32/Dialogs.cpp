@@ -9,17 +9,29 @@
 MessageResult showMessageBox(const Text& text, MessageButtons buttons, const Text& caption) {
     UINT style = MB_OK;
     switch (buttons) {
-    case MessageButtons::Ok: style = MB_OK; break;
-    case MessageButtons::OkCancel: style = MB_OKCANCEL; break;
-    case MessageButtons::YesNoCancel: style = MB_YESNOCANCEL; break;
-    case MessageButtons::YesNo: style = MB_YESNO; break;
+    case MessageButtons::Ok:
+        style = MB_OK;
+        break;
+    case MessageButtons::OkCancel:
+        style = MB_OKCANCEL;
+        break;
+    case MessageButtons::YesNoCancel:
+        style = MB_YESNOCANCEL;
+        break;
+    case MessageButtons::YesNo:
+        style = MB_YESNO;
+        break;
     }
     const Text shownCaption = caption.empty() ? Text("信息：") : caption;
     switch (MessageBoxA(nullptr, text.c_str(), shownCaption.c_str(), style | MB_TASKMODAL)) {
-    case IDOK: return MessageResult::Ok;
-    case IDYES: return MessageResult::Yes;
-    case IDNO: return MessageResult::No;
-    default: return MessageResult::Cancel;
+    case IDOK:
+        return MessageResult::Ok;
+    case IDYES:
+        return MessageResult::Yes;
+    case IDNO:
+        return MessageResult::No;
+    default:
+        return MessageResult::Cancel;
     }
 }
 
@@ -46,8 +58,10 @@ class DialogTemplate {
         put(font);
     }
 
-    void addItem(DWORD style, short x, short y, short cx, short cy, WORD id, WORD classAtom, const wchar_t* text) {
-        while (data_.size() % 4) data_.push_back(0);
+    void addItem(DWORD style, short x, short y, short cx, short cy, WORD id, WORD classAtom,
+                 const wchar_t* text) {
+        while (data_.size() % 4)
+            data_.push_back(0);
         put(style | WS_CHILD | WS_VISIBLE);
         put(DWORD{0});
         put(x);
@@ -73,7 +87,8 @@ class DialogTemplate {
         data_.insert(data_.end(), bytes, bytes + sizeof value);
     }
     void put(const wchar_t* text) {
-        do put(static_cast<WORD>(*text));
+        do
+            put(static_cast<WORD>(*text));
         while (*text++);
     }
 
@@ -128,8 +143,8 @@ INT_PTR CALLBACK promptProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 } // namespace
 
 Text promptForText(HWND owner, const Text& prompt, const Text& caption, const Text& initial) {
-    DialogTemplate dialog(DS_CENTER | DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 252, 92, 9,
-                          L"宋体");
+    DialogTemplate dialog(DS_CENTER | DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 252,
+                          92, 9, L"宋体");
     dialog.addItem(SS_LEFT, 7, 7, 238, 35, PromptFrame, staticAtom, L"");
     dialog.addItem(SS_LEFT, 12, 11, 229, 27, PromptLabel, staticAtom, L"");
     dialog.addItem(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 45, 238, 12, PromptInput, editAtom, L"");
@@ -154,7 +169,8 @@ Text FileOpenChooser::choose(HWND owner) {
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     // No OFN_NOCHANGEDIR: the dialog may change the current folder; every path the program uses is absolute.
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+    dialog.Flags =
+        OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     if (!GetOpenFileNameA(&dialog)) return Text();
     lastChosen_ = file.data();
     return lastChosen_;

@@ -15,6 +15,7 @@ DWORD dropEffectFor(bool acceptable, DWORD keyState, DWORD allowedEffects) {
 Text dropTextFromPaths(const std::vector<Text>& paths) {
     if (paths.size() == 1) return paths.front();
     Text text;
-    for (const Text& path : paths) text += path + "\r\n";
+    for (const Text& path : paths)
+        text += path + "\r\n";
     return text;
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 namespace {
-FORMATETC fileListFormat() { return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+FORMATETC fileListFormat() {
+    return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
 
 std::vector<Text> pathsOf(HDROP drop) {
     std::vector<Text> paths;
@@ -24,7 +26,9 @@ std::vector<Text> pathsOf(HDROP drop) {
 }
 } // namespace
 
-FileDropTarget* FileDropTarget::create(DropReceiver onDrop) { return new FileDropTarget(std::move(onDrop)); }
+FileDropTarget* FileDropTarget::create(DropReceiver onDrop) {
+    return new FileDropTarget(std::move(onDrop));
+}
 
 FileDropTarget::FileDropTarget(DropReceiver onDrop) : onDrop_(std::move(onDrop)) {
     // Without the shell's helper the drop still works, only without drag images.
@@ -62,7 +66,9 @@ HRESULT FileDropTarget::QueryInterface(REFIID iid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG FileDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+ULONG FileDropTarget::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
 
 ULONG FileDropTarget::Release() {
     const LONG left = InterlockedDecrement(&references_);

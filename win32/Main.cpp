@@ -3,6 +3,7 @@
 #include "core/SystemHostsFile.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
+#include "offers/PartnerOffers.h"
 #include "win32/FileDropTarget.h"
 #include "win32/MainWindow.h"
 #include "win32/PartnerOfferHooks.h"
@@ -17,10 +18,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     OleInitialize(nullptr); // a failure only costs the drop support
     HostsPaths::fixRunDirectory();
 
-    InertPartnerOfferHooks inertHooks;
-    PartnerOfferHooks& hooks = inertHooks;
-
     MainWindow window(instance);
+    PartnerOffers offers(window, builtOfferSettings());
+    PartnerOfferHooks& hooks = offers;
     EditorController controller(window);
     EditorCommands commands(window, controller);
     std::unique_ptr<FileDropTarget, ComRelease> dropTarget(
@@ -47,7 +47,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const bool installed = hooks.makerToolInstalled();
     window.setMenuItemDisabled(MenuItem::MakerTool, installed);
     window.setMenuItemChecked(MenuItem::MakerTool, installed);
-    startWorker([&window] { ProfileStore::list([&window](const Text& name) { window.appendListEntry(name); }); });
+    window.attachMenuAction(MenuItem::MakerTool, [&offers] { offers.offerFromMenu(makerToolOffer()); });
+    window.attachMenuAction(MenuItem::VideoPlayer, [&offers] { offers.offerFromMenu(videoPlayerOffer()); });
+    startWorker(
+        [&window] { ProfileStore::list([&window](const Text& name) { window.appendListEntry(name); }); });
 
     window.show();
     MSG message{};

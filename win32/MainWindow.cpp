@@ -92,7 +92,9 @@ Text windowText(HWND window) {
     return text;
 }
 
-bool keyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool keyDown(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
 
 } // namespace
 
@@ -110,10 +112,11 @@ void MainWindow::connect(EditorController& controller, EditorCommands& commands,
 
 HWND MainWindow::createControl(HWND parent, const char* className, const char* text, DWORD style,
                                DWORD extendedStyle, int x, int y, int width, int height, int id) {
-    HWND control = CreateWindowExA(extendedStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, x, y, width,
-                                   height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-                                   nullptr);
-    if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    HWND control = CreateWindowExA(extendedStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, x, y,
+                                   width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   instance_, nullptr);
+    if (control)
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     return control;
 }
 
@@ -131,15 +134,17 @@ bool MainWindow::createHidden() {
     UniqueMenu menuBar = buildMenuBar();
     const int x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
-    CreateWindowExA(0, mainWindowClass, "Quillane", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x,
-                    y, windowWidth, windowHeight, nullptr, menuBar.get(), instance_, this);
+    CreateWindowExA(0, mainWindowClass, "Quillane",
+                    WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x, y, windowWidth,
+                    windowHeight, nullptr, menuBar.get(), instance_, this);
     if (!window_) return false;
     menuBar_ = menuBar.release(); // the window destroys its menu
 
     SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     // Shared icons from the executable's resources: the system frees them.
     auto icon = [this](int size) {
-        return reinterpret_cast<LPARAM>(LoadImageA(instance_, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
+        return reinterpret_cast<LPARAM>(
+            LoadImageA(instance_, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
     };
     SendMessageA(window_, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
     SendMessageA(window_, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
@@ -151,22 +156,25 @@ bool MainWindow::createHidden() {
     const DWORD pushButton = WS_VISIBLE | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER | WS_TABSTOP;
     const DWORD groupBox = WS_VISIBLE | BS_GROUPBOX | BS_LEFT;
     // In the order of the form; the list and the editor are children of their group boxes, as there.
-    saveProfileButton_ = createControl(window_, "BUTTON", "保存自定hosts", pushButton | WS_DISABLED, 0, 5, 303, 130, 39,
-                                       ControlId::saveProfileButton);
-    profileGroup_ = createControl(window_, "BUTTON", "自定hosts表", groupBox, 0, 1, -2, 135, 274, ControlId::profileGroup);
+    saveProfileButton_ = createControl(window_, "BUTTON", "保存自定hosts", pushButton | WS_DISABLED, 0, 5,
+                                       303, 130, 39, ControlId::saveProfileButton);
+    profileGroup_ = createControl(window_, "BUTTON", "自定hosts表", groupBox, 0, 1, -2, 135, 274,
+                                  ControlId::profileGroup);
     profileList_ = createControl(profileGroup_, "LISTBOX", "",
-                                 WS_VISIBLE | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
-                                     WS_TABSTOP,
+                                 WS_VISIBLE | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT |
+                                     WS_VSCROLL | WS_TABSTOP,
                                  WS_EX_CLIENTEDGE, 5, 15, 125, 251, ControlId::profileList);
-    manualEditBox_ = createControl(window_, "BUTTON", "可以人工修改",
-                                   WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE | BS_LEFT | BS_VCENTER | WS_TABSTOP, 0,
-                                   17, 281, 96, 15, ControlId::manualEditBox);
+    manualEditBox_ =
+        createControl(window_, "BUTTON", "可以人工修改",
+                      WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE | BS_LEFT | BS_VCENTER | WS_TABSTOP, 0, 17,
+                      281, 96, 15, ControlId::manualEditBox);
     saveSystemButton_ = createControl(window_, "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
                                       ControlId::saveSystemButton);
-    editorGroup_ = createControl(window_, "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434, ControlId::editorGroup);
+    editorGroup_ =
+        createControl(window_, "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434, ControlId::editorGroup);
     editor_ = createControl(editorGroup_, "EDIT", BuiltinTexts::initialEditorText().c_str(),
-                            WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP |
-                                ES_READONLY,
+                            WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
+                                WS_TABSTOP | ES_READONLY,
                             WS_EX_CLIENTEDGE, 4, 11, 505, 415, ControlId::editor);
     fillXpButton_ = createControl(window_, "BUTTON", "填入xp默认hosts", pushButton, 0, 5, 345, 130, 39,
                                   ControlId::fillXpButton);
@@ -238,14 +246,22 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
     return self->handle(message, wParam, lParam);
 }
 
-LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                               DWORD_PTR) {
+LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                               UINT_PTR, DWORD_PTR) {
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
         return SendMessageA(GetParent(window), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+        // A group box paints only its frame and caption and leaves its inside to the parent, which does
+        // not paint there because of WS_CLIPCHILDREN.
+        RECT inside{};
+        GetClientRect(window, &inside);
+        FillRect(reinterpret_cast<HDC>(wParam), &inside, GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+    }
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, groupBoxProcedure, subclassId);
         break;
@@ -253,8 +269,8 @@ LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                                  DWORD_PTR data) {
+LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                  UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<MainWindow*>(data);
     if (message == WM_RBUTTONDOWN && self->commands_)
         self->commands_->onListRightButton(LOWORD(lParam), HIWORD(lParam)); // before the list sees the press
@@ -317,6 +333,12 @@ void MainWindow::restoreFocus() {
 
 // The routing table: every notification and menu command starts exactly one reaction.
 void MainWindow::onCommand(WORD id, WORD code) {
+    if (id == CommandId::makerTool || id == CommandId::videoPlayer) {
+        const auto action =
+            attachedActions_.find(id == CommandId::makerTool ? MenuItem::MakerTool : MenuItem::VideoPlayer);
+        if (action != attachedActions_.end() && action->second) action->second();
+        return;
+    }
     if (!controller_ || !commands_) return;
     switch (id) {
     case ControlId::profileList:
@@ -337,24 +359,36 @@ void MainWindow::onCommand(WORD id, WORD code) {
     case ControlId::saveSystemButton:
         if (code == BN_CLICKED) commands_->saveToSystem();
         return;
-    case CommandId::save: commands_->saveToSystem(); return;
-    case CommandId::importHosts: commands_->importIntoEditor(); return;
-    case CommandId::importIntoProfiles: commands_->importIntoProfiles(); return;
-    case CommandId::exit: commands_->exitNow(); return;
-    case CommandId::usage: commands_->showUsage(); return;
-    case CommandId::about: commands_->showAbout(); return;
-    case CommandId::deleteProfile: commands_->deleteProfile(); return;
-    case CommandId::newProfile: commands_->newProfile(); return;
-    case CommandId::makerTool:
-    case CommandId::videoPlayer: {
-        const auto action = attachedActions_.find(id == CommandId::makerTool ? MenuItem::MakerTool : MenuItem::VideoPlayer);
-        if (action != attachedActions_.end() && action->second) action->second();
+    case CommandId::save:
+        commands_->saveToSystem();
         return;
-    }
+    case CommandId::importHosts:
+        commands_->importIntoEditor();
+        return;
+    case CommandId::importIntoProfiles:
+        commands_->importIntoProfiles();
+        return;
+    case CommandId::exit:
+        commands_->exitNow();
+        return;
+    case CommandId::usage:
+        commands_->showUsage();
+        return;
+    case CommandId::about:
+        commands_->showAbout();
+        return;
+    case CommandId::deleteProfile:
+        commands_->deleteProfile();
+        return;
+    case CommandId::newProfile:
+        commands_->newProfile();
+        return;
     }
 }
 
-Text MainWindow::editorText() { return windowText(editor_); }
+Text MainWindow::editorText() {
+    return windowText(editor_);
+}
 
 void MainWindow::writeEditorText(const Text& text) {
     // The controller runs its own reaction after a replacement: the EN_CHANGE of this call is not reported.
@@ -363,11 +397,17 @@ void MainWindow::writeEditorText(const Text& text) {
     writingEditor_ = false;
 }
 
-void MainWindow::setEditorReadOnly(bool readOnly) { SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
+void MainWindow::setEditorReadOnly(bool readOnly) {
+    SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+}
 
-bool MainWindow::isManualEditChecked() { return SendMessageA(manualEditBox_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool MainWindow::isManualEditChecked() {
+    return SendMessageA(manualEditBox_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
-void MainWindow::setSaveProfileEnabled(bool enabled) { EnableWindow(saveProfileButton_, enabled ? TRUE : FALSE); }
+void MainWindow::setSaveProfileEnabled(bool enabled) {
+    EnableWindow(saveProfileButton_, enabled ? TRUE : FALSE);
+}
 
 int MainWindow::listSelection() {
     const LRESULT selection = SendMessageA(profileList_, LB_GETCURSEL, 0, 0);
@@ -387,7 +427,8 @@ Text MainWindow::listEntryText(int index) {
     const LRESULT length = SendMessageA(profileList_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR) return Text();
     Text text(static_cast<std::size_t>(length) + 1, '\0');
-    const LRESULT got = SendMessageA(profileList_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT got = SendMessageA(profileList_, LB_GETTEXT, static_cast<WPARAM>(index),
+                                     reinterpret_cast<LPARAM>(text.data()));
     text.resize(got == LB_ERR ? 0 : static_cast<std::size_t>(got));
     return text;
 }
@@ -400,7 +441,9 @@ int MainWindow::appendListEntry(const Text& text) {
     return static_cast<int>(index);
 }
 
-void MainWindow::removeListEntry(int index) { SendMessageA(profileList_, LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void MainWindow::removeListEntry(int index) {
+    SendMessageA(profileList_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
 
 MessageResult MainWindow::showMessage(const Text& text, MessageButtons buttons, const Text& caption) {
     return showMessageBox(text, buttons, caption);
@@ -410,7 +453,9 @@ Text MainWindow::promptText(const Text& prompt, const Text& caption, const Text&
     return promptForText(window_, prompt, caption, initial);
 }
 
-Text MainWindow::chooseFileToOpen() { return openChooser_.choose(window_); }
+Text MainWindow::chooseFileToOpen() {
+    return openChooser_.choose(window_);
+}
 
 void MainWindow::showProfileMenu(int x, int y) {
     UniqueMenu popup = buildProfileMenu();
@@ -434,4 +479,6 @@ bool MainWindow::isMenuItemDisabled(MenuItem item) {
     return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
 }
 
-void MainWindow::exitProgram() { ExitProcess(0); }
+void MainWindow::exitProgram() {
+    ExitProcess(0);
+}

@@ -12,9 +12,9 @@
 
 // What the window hands to the start-up and shutdown sequence.
 struct WindowLifecycle {
-    std::function<void()> closeRequested;  // WM_CLOSE, before the window is destroyed
-    std::function<void()> sessionEnding;   // WM_QUERYENDSESSION, once the default answer is yes
-    std::function<void()> destroyed;       // WM_DESTROY
+    std::function<void()> closeRequested; // WM_CLOSE, before the window is destroyed
+    std::function<void()> sessionEnding;  // WM_QUERYENDSESSION, once the default answer is yes
+    std::function<void()> destroyed;      // WM_DESTROY
 };
 
 // The program's only top-level window. It realises EditorView on Win32 controls and turns every
@@ -49,7 +49,8 @@ class MainWindow final : public EditorView {
     Text listEntryText(int index) override;
     int appendListEntry(const Text& text) override;
     void removeListEntry(int index) override;
-    MessageResult showMessage(const Text& text, MessageButtons buttons, const Text& caption = Text()) override;
+    MessageResult showMessage(const Text& text, MessageButtons buttons,
+                              const Text& caption = Text()) override;
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
     void showProfileMenu(int x, int y) override;
@@ -73,7 +74,7 @@ class MainWindow final : public EditorView {
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
-    HMENU menuBar_ = nullptr; // owned by the window once attached, destroyed with it
+    HMENU menuBar_ = nullptr;          // owned by the window once attached, destroyed with it
     HWND saveProfileButton_ = nullptr; // 按钮2
     HWND profileGroup_ = nullptr;      // 分组框1
     HWND profileList_ = nullptr;       // 列表框1

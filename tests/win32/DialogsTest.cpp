@@ -67,7 +67,8 @@ TEST(TextPrompt, OkGivesTheTypedTextUntrimmedAndTheDialogShowsItsTexts) {
 }
 
 TEST(TextPrompt, CancelAndTheCloseBoxGiveTheInitialText) {
-    for (const auto& [command, initial] : std::vector<std::pair<UINT, Text>>{{IDCANCEL, ""}, {IDCANCEL, "x"}}) {
+    for (const auto& [command, initial] :
+         std::vector<std::pair<UINT, Text>>{{IDCANCEL, ""}, {IDCANCEL, "x"}}) {
         Text answer = "unset";
         {
             DialogUser user("导入名", [command = command](HWND dialog) {
@@ -91,7 +92,8 @@ TEST(TextPrompt, CancelAndTheCloseBoxGiveTheInitialText) {
 
 TEST(TextPrompt, IsCentredWithTheDialogUnitLayout) {
     RECT client{}, input{}, okButton{};
-    RECT expectedClient{0, 0, 252, 92}, expectedInput{7, 45, 7 + 238, 45 + 12}, expectedOk{63, 66, 63 + 55, 66 + 19};
+    RECT expectedClient{0, 0, 252, 92}, expectedInput{7, 45, 7 + 238, 45 + 12},
+        expectedOk{63, 66, 63 + 55, 66 + 19};
     POINT centreOffset{};
     {
         DialogUser user("hosts名", [&](HWND dialog) {

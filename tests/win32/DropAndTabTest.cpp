@@ -24,21 +24,21 @@ TEST_P(DropEffect, FollowsTheKeysAndWhatTheSourceAllows) {
 }
 
 constexpr DWORD all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-INSTANTIATE_TEST_SUITE_P(
-    Table, DropEffect,
-    ::testing::Values(EffectCase{false, 0, all, DROPEFFECT_NONE},
-                      EffectCase{false, MK_CONTROL, all, DROPEFFECT_NONE},
-                      EffectCase{true, 0, all, DROPEFFECT_COPY},
-                      EffectCase{true, 0, DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_MOVE},
-                      EffectCase{true, 0, DROPEFFECT_LINK, DROPEFFECT_LINK},
-                      EffectCase{true, 0, DROPEFFECT_NONE, DROPEFFECT_NONE},
-                      EffectCase{true, MK_CONTROL, all, DROPEFFECT_COPY},
-                      EffectCase{true, MK_CONTROL, DROPEFFECT_MOVE, DROPEFFECT_NONE},
-                      EffectCase{true, MK_SHIFT, all, DROPEFFECT_MOVE},
-                      EffectCase{true, MK_SHIFT, DROPEFFECT_COPY, DROPEFFECT_NONE},
-                      // Ctrl+Shift asks for a link, which is never given.
-                      EffectCase{true, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_NONE},
-                      EffectCase{true, MK_LBUTTON, DROPEFFECT_COPY, DROPEFFECT_COPY}));
+INSTANTIATE_TEST_SUITE_P(Table, DropEffect,
+                         ::testing::Values(EffectCase{false, 0, all, DROPEFFECT_NONE},
+                                           EffectCase{false, MK_CONTROL, all, DROPEFFECT_NONE},
+                                           EffectCase{true, 0, all, DROPEFFECT_COPY},
+                                           EffectCase{true, 0, DROPEFFECT_MOVE | DROPEFFECT_LINK,
+                                                      DROPEFFECT_MOVE},
+                                           EffectCase{true, 0, DROPEFFECT_LINK, DROPEFFECT_LINK},
+                                           EffectCase{true, 0, DROPEFFECT_NONE, DROPEFFECT_NONE},
+                                           EffectCase{true, MK_CONTROL, all, DROPEFFECT_COPY},
+                                           EffectCase{true, MK_CONTROL, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+                                           EffectCase{true, MK_SHIFT, all, DROPEFFECT_MOVE},
+                                           EffectCase{true, MK_SHIFT, DROPEFFECT_COPY, DROPEFFECT_NONE},
+                                           // Ctrl+Shift asks for a link, which is never given.
+                                           EffectCase{true, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_NONE},
+                                           EffectCase{true, MK_LBUTTON, DROPEFFECT_COPY, DROPEFFECT_COPY}));
 
 TEST(DropText, OnePathAloneSeveralEachWithALineBreakNoneEmpty) {
     EXPECT_EQ(dropTextFromPaths({"C:\\a b\\x.txt"}), "C:\\a b\\x.txt");
@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TabRingStep,
                                            RingCase{allUsable, 5, false, 0}, RingCase{atStart, -1, false, 0},
                                            RingCase{atStart, -1, true, 4},
                                            RingCase{{false, true, false}, 1, false, 1},
-                                           RingCase{{false, false}, 0, false, -1}, RingCase{{}, -1, false, -1}));
+                                           RingCase{{false, false}, 0, false, -1},
+                                           RingCase{{}, -1, false, -1}));
 
 class FileDropTargetTest : public ::testing::Test {
   protected:
@@ -82,10 +83,10 @@ class FileDropTargetTest : public ::testing::Test {
 };
 
 TEST_F(FileDropTargetTest, DropOfFilesGivesOneTextAndFailsToTheSource) {
-    for (const auto& [paths, expected] :
-         std::vector<std::pair<std::vector<Text>, Text>>{{{"C:\\one.txt"}, "C:\\one.txt"},
-                                                          {{"C:\\a.txt", "C:\\\x81\x5C\\b"}, "C:\\a.txt\r\nC:\\\x81\x5C\\b\r\n"},
-                                                          {{}, ""}}) {
+    for (const auto& [paths, expected] : std::vector<std::pair<std::vector<Text>, Text>>{
+             {{"C:\\one.txt"}, "C:\\one.txt"},
+             {{"C:\\a.txt", "C:\\\x81\x5C\\b"}, "C:\\a.txt\r\nC:\\\x81\x5C\\b\r\n"},
+             {{}, ""}}) {
         drops.clear();
         std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withFiles(paths));
         DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -132,7 +133,8 @@ TEST_F(FileDropTargetTest, DropWithCtrlAndShiftOrAfterLeavingRaisesNothing) {
 
 TEST_F(FileDropTargetTest, RegistersOnOneWindowOnly) {
     HWND first = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND second = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND second =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(target->registerOn(first));
     EXPECT_FALSE(target->registerOn(second));

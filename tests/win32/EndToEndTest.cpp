@@ -64,14 +64,17 @@ class Quillane : public ::testing::Test {
 
     // Presses Tab until `control` has the focus; the ring has six places.
     bool tabTo(HWND control) {
-        for (int i = 0; i < 6 && focusOf(main) != control; ++i) pressKey(VK_TAB);
+        for (int i = 0; i < 6 && focusOf(main) != control; ++i)
+            pressKey(VK_TAB);
         return focusOf(main) == control;
     }
 
     Text savedHostsPath() const { return windir + "\\system32\\drivers\\etc\\hosts"; }
     DWORD processId() const { return program->processId(); }
 
-    std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) { return program->waitForExit(timeoutMs); }
+    std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) {
+        return program->waitForExit(timeoutMs);
+    }
 
     TempFolder folder{"e2e"};
     SystemHostsGuard systemHosts;
@@ -155,9 +158,13 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
     EXPECT_FALSE(hasStyle(main, WS_MAXIMIZEBOX));
     EXPECT_TRUE(hasStyle(main, WS_MINIMIZEBOX));
     // The editor sits at (142, 9) of the client area, the list at (6, 13).
-    for (const auto& [control, x, y, w, h] : std::vector<std::tuple<HWND, int, int, int, int>>{
-             {editor, 142, 9, 505, 415}, {list, 6, 13, 125, 251}, {saveProfile, 5, 303, 130, 39},
-             {saveSystem, 5, 388, 130, 39}, {fillXp, 5, 345, 130, 39}, {manualEdit, 17, 281, 96, 15}}) {
+    for (const auto& [control, x, y, w, h] :
+         std::vector<std::tuple<HWND, int, int, int, int>>{{editor, 142, 9, 505, 415},
+                                                           {list, 6, 13, 125, 251},
+                                                           {saveProfile, 5, 303, 130, 39},
+                                                           {saveSystem, 5, 388, 130, 39},
+                                                           {fillXp, 5, 345, 130, 39},
+                                                           {manualEdit, 17, 281, 96, 15}}) {
         RECT r{};
         GetWindowRect(control, &r);
         MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
@@ -167,8 +174,24 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
         EXPECT_EQ(r.bottom - r.top, h);
     }
     saveScreenshot(main, "main-window-after-start.bmp");
+    // Colours as drawn: inside a group box the window's face colour, the read-only editor white.
+    HDC screen = GetDC(nullptr);
+    auto pixelAt = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(main, &p);
+        return GetPixel(screen, p.x, p.y);
+    };
+    EXPECT_EQ(pixelAt(4, 150), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixelAt(141, 300), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixelAt(400, 300), RGB(255, 255, 255));
+    ReleaseDC(nullptr, screen);
+
+    // Log-off is never refused and does not close the window by itself.
+    EXPECT_EQ(SendMessageA(main, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_TRUE(IsWindowVisible(main));
 
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 
@@ -186,7 +209,8 @@ TEST_F(Quillane, StartsEmptyWithoutHostsFileOrProfileFolder) {
 
 TEST_F(Quillane, ShowsAHostsFileOver64KilobytesWhole) {
     Text hosts;
-    for (int i = 0; hosts.size() < 100 * 1024; ++i) hosts += "127.0.0.1 host" + std::to_string(i) + ".example\r\n";
+    for (int i = 0; hosts.size() < 100 * 1024; ++i)
+        hosts += "127.0.0.1 host" + std::to_string(i) + ".example\r\n";
     systemHosts.write(hosts);
     prepare();
     launch();
@@ -281,6 +305,7 @@ TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEdito
     EXPECT_EQ(focusOf(main), saveSystem);
 
     pressKey(VK_ESCAPE);
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 
@@ -343,16 +368,19 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     EXPECT_EQ(readFileBytes(runFolder + "\\diy\\导入的"), "1.2.3.4 imported");
     EXPECT_EQ(listEntries(list).size(), 2u) << "listed only after a restart";
 
-    // 持续运营计划 - 推荐: no action is attached yet, so both items do nothing.
+    // 持续运营计划 - 推荐: each offer asks first; Cancel does nothing.
     ASSERT_TRUE(chooseMenuItem(main, 1, 0));
+    EXPECT_TRUE(answerNextBox(processId(), IDCANCEL));
     ASSERT_TRUE(chooseMenuItem(main, 1, 1));
+    EXPECT_TRUE(answerNextBox(processId(), IDCANCEL));
     EXPECT_TRUE(noMessageBoxFor(processId(), 500));
 
     // 帮助 / 使用方式, 关于
     ASSERT_TRUE(chooseMenuItem(main, 2, 0));
     box = answerNextBox(processId(), IDOK);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入");
+    EXPECT_EQ(box->text, "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这"
+                         "样也可以完成导入");
     ASSERT_TRUE(chooseMenuItem(main, 2, 1));
     EXPECT_TRUE(answerNextBox(processId(), IDOK));
 
@@ -421,8 +449,8 @@ TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
 
     std::optional<Box> box;
     {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles({one}),
-                                                                         [](TestDataObject* d) { d->Release(); });
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
+            TestDataObject::withFiles({one}), [](TestDataObject* d) { d->Release(); });
         const DragOutcome outcome =
             dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDNO); });
         EXPECT_EQ(outcome.result, E_FAIL) << "the target always fails the drop to the source";
@@ -437,8 +465,8 @@ TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
     writeFileBytes(two, "6.6.6.6 second");
     box.reset();
     {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles({one, two}),
-                                                                         [](TestDataObject* d) { d->Release(); });
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
+            TestDataObject::withFiles({one, two}), [](TestDataObject* d) { d->Release(); });
         dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDYES); });
     }
     ASSERT_TRUE(box);
@@ -448,8 +476,8 @@ TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
     // Text without a file list is refused: no question, nothing changes.
     box.reset();
     {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withText("1.1.1.1 text"),
-                                                                         [](TestDataObject* d) { d->Release(); });
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
+            TestDataObject::withText("1.1.1.1 text"), [](TestDataObject* d) { d->Release(); });
         dragAndDrop(data.get(), editor, [&] { box = waitForMessageBox(processId(), 1500); });
     }
     EXPECT_FALSE(box);
@@ -464,6 +492,7 @@ TEST_F(Quillane, EscapeClosesWithExitCodeZero) {
     launch();
     ASSERT_TRUE(bringToForeground(main));
     pressKey(VK_ESCAPE);
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 

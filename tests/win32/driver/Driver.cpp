@@ -78,7 +78,9 @@ void sendKey(WORD key, bool up) {
     SendInput(1, &input, sizeof input);
 }
 
-bool isMessageBox(HWND window) { return GetDlgItem(window, 0xFFFF) != nullptr; }
+bool isMessageBox(HWND window) {
+    return GetDlgItem(window, 0xFFFF) != nullptr;
+}
 } // namespace
 
 Text exeUnderTest() {
@@ -90,7 +92,9 @@ Text exeUnderTest() {
     return HostsPaths::runDirectoryOf(HostsPaths::runDirectoryOf(module)) + "\\Quillane.exe";
 }
 
-void setExeUnderTest(const Text& path) { exeSetting() = path; }
+void setExeUnderTest(const Text& path) {
+    exeSetting() = path;
+}
 
 void pause(DWORD ms) {
     waitUntil([] { return false; }, ms);
@@ -110,7 +114,8 @@ bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs) {
     }
 }
 
-std::unique_ptr<Program> Program::start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides) {
+std::unique_ptr<Program> Program::start(const Text& exe,
+                                        const std::vector<std::pair<Text, Text>>& overrides) {
     std::vector<char> environment = environmentWith(overrides);
     Text commandLine = "\"" + exe + "\"";
     const Text folder = HostsPaths::runDirectoryOf(exe);
@@ -131,7 +136,9 @@ Program::~Program() {
     }
 }
 
-HWND Program::mainWindow(DWORD timeoutMs) { return waitForWindowOf(processId_, "QuillaneMainWindow", {}, timeoutMs); }
+HWND Program::mainWindow(DWORD timeoutMs) {
+    return waitForWindowOf(processId_, "QuillaneMainWindow", {}, timeoutMs);
+}
 
 std::optional<DWORD> Program::waitForExit(DWORD timeoutMs) {
     if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
@@ -181,7 +188,9 @@ Text editTextOf(HWND edit) {
     return text;
 }
 
-void setEditText(HWND edit, const Text& text) { SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+void setEditText(HWND edit, const Text& text) {
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
 
 std::vector<Text> listEntries(HWND list) {
     // LB_GETTEXT of another process comes back in UTF-16 whichever function sends it (Wine).
@@ -190,11 +199,12 @@ std::vector<Text> listEntries(HWND list) {
     for (LRESULT i = 0; i < count; ++i) {
         const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring wide(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
-        const LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()));
+        const LRESULT got =
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()));
         wide.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
         Text text(wide.size() * 2 + 1, '\0');
-        const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
-                                              static_cast<int>(text.size()), nullptr, nullptr);
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                              text.data(), static_cast<int>(text.size()), nullptr, nullptr);
         text.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
         entries.push_back(text);
     }
@@ -219,7 +229,9 @@ void clickListEntry(HWND list, int index) {
     PostMessageA(list, WM_LBUTTONUP, 0, at);
 }
 
-bool hasStyle(HWND window, LONG style) { return (GetWindowLongA(window, GWL_STYLE) & style) == style; }
+bool hasStyle(HWND window, LONG style) {
+    return (GetWindowLongA(window, GWL_STYLE) & style) == style;
+}
 
 HWND focusOf(HWND window) {
     GUITHREADINFO info{};
@@ -236,9 +248,13 @@ std::optional<Box> waitForMessageBox(DWORD processId, DWORD timeoutMs) {
     return Box{box, text, windowTextOf(box)};
 }
 
-bool noMessageBoxFor(DWORD processId, DWORD ms) { return !waitForMessageBox(processId, ms); }
+bool noMessageBoxFor(DWORD processId, DWORD ms) {
+    return !waitForMessageBox(processId, ms);
+}
 
-void answer(HWND box, int button) { PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0); }
+void answer(HWND box, int button) {
+    PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+}
 
 std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs) {
     std::optional<Box> box = waitForMessageBox(processId, timeoutMs);
@@ -251,11 +267,12 @@ std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs) {
 
 HWND waitForPrompt(DWORD processId, DWORD timeoutMs) {
     return waitForWindowOf(
-        processId, "#32770", [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, 102); }, timeoutMs);
+        processId, "#32770", [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, 102); },
+        timeoutMs);
 }
 
 HWND openDialogFileNameBox(HWND dialog) {
-    HWND box = findControl(dialog, 0x47C); // cmb13
+    HWND box = findControl(dialog, 0x47C);         // cmb13
     return box ? box : findControl(dialog, 0x480); // edt1
 }
 
@@ -264,7 +281,9 @@ HWND waitForOpenDialog(DWORD processId, DWORD timeoutMs) {
         processId, "#32770", [](HWND dialog) { return openDialogFileNameBox(dialog) != nullptr; }, timeoutMs);
 }
 
-HWND openPopupMenu(DWORD processId, DWORD timeoutMs) { return waitForWindowOf(processId, "#32768", {}, timeoutMs); }
+HWND openPopupMenu(DWORD processId, DWORD timeoutMs) {
+    return waitForWindowOf(processId, "#32768", {}, timeoutMs);
+}
 
 bool chooseMenuItem(HWND mainWindow, int popup, int item) {
     DWORD processId = 0;
@@ -345,8 +364,9 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
     windowClass.lpszClassName = "QuillaneTestDragSource";
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     RegisterClassA(&windowClass);
-    HWND source = CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "drag source", WS_POPUP | WS_VISIBLE,
-                                  20, 20, 120, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND source =
+        CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "drag source", WS_POPUP | WS_VISIBLE, 20,
+                        20, 120, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!source) return outcome;
     // Wine gives the button release to the window under the pointer unless the source is in front.
     bringToForeground(source);
@@ -361,7 +381,8 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
     std::thread mover([&] {
         Sleep(300);
         for (int step = 1; step <= 20; ++step) {
-            sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 80 + (goal.x - 80) * step / 20, 80 + (goal.y - 80) * step / 20);
+            sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 80 + (goal.x - 80) * step / 20,
+                      80 + (goal.y - 80) * step / 20);
             Sleep(40);
         }
         Sleep(200);
@@ -379,18 +400,23 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
 
 SystemHostsGuard::SystemHostsGuard() {
     existed_ = FileIo::getAttributes(path()) >= 0;
-    if (existed_) saved_ = FileIo::readAll(path());
+    if (!existed_) return;
+    saved_ = FileIo::readAll(path());
+    // Restored under its own spelling, which a removal in between would otherwise lose.
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA(path().c_str(), &entry));
+    if (search) savedPath_ = HostsPaths::runDirectoryOf(path()) + "\\" + entry.cFileName;
 }
 
 SystemHostsGuard::~SystemHostsGuard() {
     FileIo::setAttributes(path(), 0);
-    if (existed_)
-        FileIo::writeAll(path(), saved_);
-    else
-        FileIo::deleteFile(path());
+    FileIo::deleteFile(path());
+    if (existed_) FileIo::writeAll(savedPath_.empty() ? path() : savedPath_, saved_);
 }
 
-Text SystemHostsGuard::path() { return HostsPaths::systemHostsReadPath(); }
+Text SystemHostsGuard::path() {
+    return HostsPaths::systemHostsReadPath();
+}
 
 void SystemHostsGuard::write(const Text& bytes) {
     FileIo::setAttributes(path(), 0);

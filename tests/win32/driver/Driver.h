@@ -29,7 +29,8 @@ void pause(DWORD ms);
 class Program {
   public:
     // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value).
-    static std::unique_ptr<Program> start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides);
+    static std::unique_ptr<Program> start(const Text& exe,
+                                          const std::vector<std::pair<Text, Text>>& overrides);
     ~Program(); // a program still running is ended
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -121,6 +122,7 @@ class SystemHostsGuard {
   private:
     bool existed_ = false;
     Bytes saved_;
+    Text savedPath_;
 };
 
 } // namespace driver

@@ -11,7 +11,8 @@ std::vector<char> dropFilesBlock(const std::vector<Text>& paths) {
     header.fWide = FALSE;
     std::vector<char> block(sizeof header);
     std::memcpy(block.data(), &header, sizeof header);
-    for (const Text& path : paths) block.insert(block.end(), path.c_str(), path.c_str() + path.size() + 1);
+    for (const Text& path : paths)
+        block.insert(block.end(), path.c_str(), path.c_str() + path.size() + 1);
     block.push_back('\0');
     if (paths.empty()) block.push_back('\0');
     return block;
@@ -39,7 +40,9 @@ HRESULT TestDataObject::QueryInterface(REFIID iid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG TestDataObject::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+ULONG TestDataObject::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
 
 ULONG TestDataObject::Release() {
     const LONG left = InterlockedDecrement(&references_);

@@ -1,0 +1,58 @@
+# Runs inside the VM (started by guest-init from the share): copies the given files into the VM's tmpfs,
+# then runs each line of "commands" with 32-bit Wine under Xvfb, one after the other, writing
+# out/N.log and out/N.rc back to the share.
+set -u
+share=/mnt/share
+work=/tmp/run
+limit=$(cat "$share/cmd-timeout")
+# Wine maps the exe; through 9p, pages of larger files map as zeros. A copy in tmpfs maps correctly.
+mkdir -p "$work"
+cp -a "$share/in/." "$work/" || exit 1
+
+export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+Xvfb :1 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X1 ] && break; sleep 0.1; done
+[ -e /tmp/.X11-unix/X1 ] || { echo "Xvfb did not start"; cat /tmp/xvfb.log; exit 1; }
+export DISPLAY=:1
+wineserver -p
+# The first Wine process after boot is the slow one; start it here so no test carries that cost.
+t0=$(date +%s)
+wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
+echo "wine started in $(( $(date +%s) - t0 )) s"
+
+n=0
+while IFS= read -r line; do
+    n=$((n + 1))
+    read -ra words <<<"$line"
+    envs=()
+    while [ ${#words[@]} -gt 0 ] && [[ ${words[0]} =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; do
+        envs+=("${words[0]}")
+        words=("${words[@]:1}")
+    done
+    exe=${words[0]}
+    t0=$(date +%s)
+    if [ -f "$work/$exe" ]; then
+        (cd "$(dirname "$work/$exe")" && exec env "${envs[@]}" timeout -k 10 "$limit" \
+            wine "./$(basename "$exe")" "${words[@]:1}") >"$share/out/$n.log" 2>&1 </dev/null
+        echo $? >"$share/out/$n.rc"
+        case $(cat "$share/out/$n.rc") in
+            124 | 137) # whatever it started may still run: clear the Wine session for the next one
+                wineserver -k; wineserver -w; wineserver -p ;;
+        esac
+    else
+        echo "vm32: $exe is not in the folder given" >"$share/out/$n.log"
+        echo 127 >"$share/out/$n.rc"
+    fi
+    echo "$exe: exit $(cat "$share/out/$n.rc") in $(( $(date +%s) - t0 )) s"
+    sync
+done <"$share/commands"
+
+wineserver -k
+wineserver -w
+# Screenshots and other files the tests keep for a failure's diagnosis.
+(cd "$work" && find . -type d -name artifacts -exec cp -a --parents {} "$share/out/" \;)
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+exit 0

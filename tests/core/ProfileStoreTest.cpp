@@ -1,0 +1,275 @@
+#include "core/ProfileStore.h"
+
+#include "core/Handles.h"
+#include "core/HostsPaths.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+// Wine reports the archive bit on every file.
+constexpr DWORD kArchive = FILE_ATTRIBUTE_ARCHIVE;
+
+std::vector<Text> listed() {
+    std::vector<Text> names;
+    ProfileStore::list([&](const Text& name) { names.push_back(name); });
+    return names;
+}
+
+// Every file and folder under `root` with its attributes and content, to show that nothing changed.
+void snapshotInto(const Text& root, const Text& relative, std::map<Text, Text>& out) {
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA((root + relative + "\\*").c_str(), &entry));
+    if (!search) return;
+    do {
+        const Text name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const Text path = relative + "\\" + name;
+        const DWORD attributes = entry.dwFileAttributes & ~kArchive;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[path] = "folder " + std::to_string(attributes);
+            snapshotInto(root, path, out);
+        } else {
+            out[path] = std::to_string(attributes) + " " + readFileBytes(root + path);
+        }
+    } while (FindNextFileA(search.get(), &entry));
+}
+
+std::map<Text, Text> snapshot(const Text& root) {
+    std::map<Text, Text> out;
+    snapshotInto(root, "", out);
+    return out;
+}
+
+class ProfileStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousRunDirectory_ = HostsPaths::runDirectory();
+        HostsPaths::setRunDirectory(run_.path());
+    }
+    void TearDown() override { HostsPaths::setRunDirectory(previousRunDirectory_); }
+
+    Text diy() const { return run_ / "diy"; }
+    Text profile(const Text& name) const { return diy() + "\\" + name; }
+    void makeFolder() const { ASSERT_TRUE(CreateDirectoryA(diy().c_str(), nullptr)); }
+
+    TempFolder run_{"run"};
+    TempFolder outside_{"src"};
+
+  private:
+    Text previousRunDirectory_;
+};
+
+} // namespace
+
+TEST_F(ProfileStoreTest, WithoutAFolderNothingIsListedReadWrittenOrRemoved) {
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(ProfileStore::read("a"), "");
+    ProfileStore::write("a", "127.0.0.1 a");
+    EXPECT_FALSE(fileExists(diy())) << "write must not create the folder";
+    EXPECT_FALSE(ProfileStore::remove("a"));
+    EXPECT_TRUE(snapshot(run_.path()).empty());
+}
+
+TEST_F(ProfileStoreTest, CreateMakesTheFolderAndAnEmptyProfile) {
+    EXPECT_EQ(ProfileStore::create("new"), CreateOutcome::Created);
+    ASSERT_TRUE(fileExists(profile("new")));
+    EXPECT_EQ(readFileBytes(profile("new")), "");
+    EXPECT_EQ(ProfileStore::read("new"), "");
+    EXPECT_EQ(listed(), std::vector<Text>{"new"});
+}
+
+TEST_F(ProfileStoreTest, ImportWithoutAFolderCreatesItAndCopies) {
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, Text("127.0.0.1 a\r\n\0tail", 18));
+    EXPECT_EQ(ProfileStore::importCopy(source, "imported"), ImportOutcome::Copied);
+    EXPECT_EQ(readFileBytes(profile("imported")), Text("127.0.0.1 a\r\n\0tail", 18)) << "copied byte for byte";
+}
+
+TEST_F(ProfileStoreTest, ImportFailsAtTheFolderWhenTheRunDirectoryIsGone) {
+    HostsPaths::setRunDirectory(run_ / "missing");
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, "x");
+    EXPECT_EQ(ProfileStore::importCopy(source, "p"), ImportOutcome::FolderCreationFailed);
+    EXPECT_TRUE(snapshot(run_.path()).empty());
+}
+
+TEST_F(ProfileStoreTest, ListsFilesInFileSystemOrderWithHiddenOnesButNoFolders) {
+    makeFolder();
+    for (const char* name : {"zeta", "alpha", "Mid", "hidden", "locked", "b.txt"})
+        writeFileBytes(profile(name), name);
+    ASSERT_TRUE(SetFileAttributesA(profile("hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(CreateDirectoryA(profile("sub").c_str(), nullptr));
+    writeFileBytes(profile("sub") + "\\inner", "x");
+
+    // The order the file system itself gives, whatever it is.
+    std::vector<Text> expected;
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA((diy() + "\\*").c_str(), &entry));
+    ASSERT_TRUE(search);
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) expected.push_back(entry.cFileName);
+    } while (FindNextFileA(search.get(), &entry));
+
+    EXPECT_EQ(expected.size(), 6u);
+    EXPECT_EQ(listed(), expected);
+}
+
+TEST_F(ProfileStoreTest, ALeftoverTemporaryFileOfAKilledSaveIsNotAProfile) {
+    makeFolder();
+    writeFileBytes(profile("x"), "old");
+    writeFileBytes(profile("x.~saving"), "half written");
+    EXPECT_EQ(listed(), std::vector<Text>{"x"});
+    ProfileStore::write("x", "new");
+    EXPECT_EQ(readFileBytes(profile("x")), "new");
+    EXPECT_FALSE(fileExists(profile("x.~saving")));
+}
+
+TEST_F(ProfileStoreTest, CreateNeverChangesAnExistingProfile) {
+    makeFolder();
+    writeFileBytes(profile("keep"), "127.0.0.1 keep");
+    writeFileBytes(profile("locked"), "127.0.0.1 locked");
+    ASSERT_TRUE(SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(ProfileStore::create("keep"), CreateOutcome::AlreadyExists);
+    EXPECT_EQ(ProfileStore::create("KEEP"), CreateOutcome::AlreadyExists) << "letter case is ignored";
+    EXPECT_EQ(ProfileStore::create("locked"), CreateOutcome::AlreadyExists);
+    EXPECT_EQ(readFileBytes(profile("keep")), "127.0.0.1 keep");
+    EXPECT_EQ(readFileBytes(profile("locked")), "127.0.0.1 locked");
+    EXPECT_EQ(GetFileAttributesA(profile("locked").c_str()) & ~kArchive, DWORD{FILE_ATTRIBUTE_READONLY});
+}
+
+TEST_F(ProfileStoreTest, ReadStopsAtAZeroByteAndWritingItBackShortensTheFile) {
+    makeFolder();
+    writeFileBytes(profile("z"), Text("127.0.0.1 a\0rest", 17));
+    const Text text = ProfileStore::read("z");
+    EXPECT_EQ(text, "127.0.0.1 a");
+    ProfileStore::write("z", text);
+    EXPECT_EQ(readFileBytes(profile("z")), "127.0.0.1 a");
+    ProfileStore::write("z", "");
+    EXPECT_TRUE(fileExists(profile("z")));
+    EXPECT_EQ(readFileBytes(profile("z")), "");
+}
+
+TEST_F(ProfileStoreTest, ImportReplacesAnExistingProfile) {
+    makeFolder();
+    writeFileBytes(profile("p"), "old content that is longer than the new one");
+    const Text source = outside_ / "new.txt";
+    writeFileBytes(source, "new");
+    EXPECT_EQ(ProfileStore::importCopy(source, "p"), ImportOutcome::Copied);
+    EXPECT_EQ(readFileBytes(profile("p")), "new");
+    EXPECT_EQ(readFileBytes(source), "new");
+}
+
+// A copy that fails while the folder exists leads to a folder creation that fails too.
+TEST_F(ProfileStoreTest, ImportThatCannotCopyIntoAnExistingFolderReportsTheFolder) {
+    makeFolder();
+    writeFileBytes(profile("locked"), "kept");
+    ASSERT_TRUE(SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY));
+    writeFileBytes(profile("hidden"), "kept");
+    ASSERT_TRUE(SetFileAttributesA(profile("hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    writeFileBytes(profile("self"), "itself");
+    const Text source = outside_ / "held.txt";
+    writeFileBytes(source, "held open");
+    const Text readable = outside_ / "readable.txt";
+    writeFileBytes(readable, "readable");
+
+    // The source held open with no sharing cannot be read.
+    UniqueHandle holder(CreateFileA(source.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+
+    const std::map<Text, Text> before = snapshot(run_.path());
+    EXPECT_EQ(ProfileStore::importCopy(outside_ / "missing.txt", "a"), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(ProfileStore::importCopy(source, "b"), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(ProfileStore::importCopy(readable, "locked"), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(ProfileStore::importCopy(readable, "hidden"), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(ProfileStore::importCopy(profile("self"), "self"), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(snapshot(run_.path()), before);
+}
+
+TEST_F(ProfileStoreTest, RemoveDeletesOnlyAWritableExistingProfile) {
+    makeFolder();
+    writeFileBytes(profile("gone"), "x");
+    writeFileBytes(profile("locked"), "kept");
+    ASSERT_TRUE(SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_TRUE(ProfileStore::remove("gone"));
+    EXPECT_FALSE(fileExists(profile("gone")));
+    EXPECT_FALSE(ProfileStore::remove("gone"));
+    EXPECT_FALSE(ProfileStore::remove("locked"));
+    EXPECT_EQ(readFileBytes(profile("locked")), "kept");
+}
+
+// Names that would reach a folder, a drive, a stream, the folder itself, its parent or a device.
+class HostileNameTest : public ProfileStoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileNameTest, TouchesNoFileAnywhere) {
+    const Text name = GetParam();
+    // Targets the name could reach if it were used as a path.
+    writeFileBytes(run_ / "x", "outside the folder");
+    makeFolder();
+    writeFileBytes(profile("x"), "profile x");
+    writeFileBytes(profile("C"), "profile C");
+    ASSERT_TRUE(CreateDirectoryA(profile("a").c_str(), nullptr));
+    writeFileBytes(profile("a") + "\\b", "in a sub-folder");
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, "imported");
+    const std::map<Text, Text> before = snapshot(run_.path());
+
+    EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Failed);
+    EXPECT_EQ(snapshot(run_.path()), before) << "create";
+    ProfileStore::write(name, "written");
+    EXPECT_EQ(snapshot(run_.path()), before) << "write";
+    EXPECT_FALSE(ProfileStore::remove(name));
+    EXPECT_EQ(snapshot(run_.path()), before) << "remove";
+    EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(snapshot(run_.path()), before) << "importCopy";
+    EXPECT_EQ(ProfileStore::read(name), "");
+    EXPECT_FALSE(ProfileStore::isPlainName(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
+                         ::testing::Values("..\\x", "a\\b", "a/b", "C:x", "x:stream", ".", "..", "...", " . ",
+                                           "..\\", "\\x", "", "CON", "con.txt", "NUL", "nul.txt", "COM1",
+                                           "LPT9.log", "AUX", "aux ", "Prn.x.y", "com9",
+                                           // the temporary file through which profile "x" is written
+                                           "x.~saving",
+                                           // a lead byte followed by a byte that is no trail byte
+                                           "..\x81/x"));
+
+class AcceptedNameTest : public ProfileStoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AcceptedNameTest, WorksInsideTheFolder) {
+    const Text name = GetParam();
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, "imported");
+    EXPECT_TRUE(ProfileStore::isPlainName(name));
+
+    EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created);
+    EXPECT_EQ(ProfileStore::create(name), CreateOutcome::AlreadyExists);
+    ProfileStore::write(name, "written");
+    EXPECT_EQ(ProfileStore::read(name), "written");
+    EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied);
+    EXPECT_EQ(ProfileStore::read(name), "imported");
+
+    // One file, directly in the folder, and nothing else anywhere.
+    const std::map<Text, Text> files = snapshot(run_.path());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.begin()->first, "\\diy");
+    EXPECT_EQ(listed().size(), 1u);
+
+    EXPECT_TRUE(ProfileStore::remove(name));
+    EXPECT_TRUE(listed().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AcceptedNameTest,
+                         ::testing::Values("trailing  ", "  当前  ", "广告屏蔽+谷歌加速", "a..b", "a.b.c",
+                                           // 乗: GBK 81 5C, a trail byte that equals a backslash
+                                           "\x81\x5C", "x\x81\x5Cy"));

@@ -1,0 +1,598 @@
+// The real Quillane.exe under faults and hostile input: a save killed midway, locked and missing places,
+// hostile profile names, hostile files and drops, and a very large profile folder.
+#include "core/FileIo.h"
+#include "tests/support/TempFolder.h"
+#include "tests/win32/driver/Driver.h"
+#include "tests/win32/driver/FileListData.h"
+#include "win32/ControlIds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using namespace driver;
+
+const Text current = "当前";
+const Text preset = "广告屏蔽+谷歌加速";
+
+// What a tree holds: every file and folder below the root with its size, write time and attributes.
+using Snapshot = std::map<Text, std::tuple<ULONGLONG, ULONGLONG, DWORD>>;
+
+void snapshotInto(const Text& root, const Text& relative, const Text& skip, Snapshot& into) {
+    WIN32_FIND_DATAA entry{};
+    HANDLE search = FindFirstFileA((root + relative + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const Text name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const Text path = relative + "\\" + name;
+        if (path == skip) continue;
+        into[path] = {(ULONGLONG(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow,
+                      (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime,
+                      entry.dwFileAttributes};
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) snapshotInto(root, path, skip, into);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
+// `skip` is a path relative to the root (starting with a backslash) whose subtree is left out.
+Snapshot snapshot(const Text& root, const Text& skip = Text()) {
+    Snapshot result;
+    snapshotInto(root, Text(), skip, result);
+    return result;
+}
+
+std::vector<Text> filesIn(const Text& folder) {
+    std::vector<Text> names;
+    FileIo::listFiles(folder + "\\*", [&](const Text& name) { names.push_back(name); });
+    return names;
+}
+
+// Holds a file open with no sharing, as another program would.
+struct Lock {
+    explicit Lock(const Text& path)
+        : handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr)) {}
+    ~Lock() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    HANDLE handle;
+};
+
+Text hostsText(const char* pattern, std::size_t size) {
+    Text text;
+    char line[96];
+    for (int i = 0; text.size() < size; ++i) {
+        std::snprintf(line, sizeof line, pattern, i % 250 + 1, i);
+        text += line;
+    }
+    return text;
+}
+
+std::wstring wide(const Text& text) {
+    std::wstring out(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    out.pop_back();
+    return out;
+}
+
+class Faults : public ::testing::Test {
+  protected:
+    void prepare() {
+        runFolder = folder / "run";
+        ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr));
+        exe = runFolder + "\\Quillane.exe";
+        ASSERT_TRUE(CopyFileA(exeUnderTest().c_str(), exe.c_str(), FALSE)) << "no exe at " << exeUnderTest();
+        windir = folder / "windows";
+        for (const char* part : {"", "\\system32", "\\system32\\drivers", "\\system32\\drivers\\etc"})
+            CreateDirectoryA((windir + part).c_str(), nullptr);
+    }
+
+    void addProfile(const Text& name, const Text& content) {
+        CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
+        writeFileBytes(runFolder + "\\diy\\" + name, content);
+    }
+
+    void launch() {
+        program = Program::start(exe, {{"windir", windir}});
+        ASSERT_TRUE(program) << "could not start " << exe;
+        main = program->mainWindow();
+        ASSERT_TRUE(main) << "no main window";
+        editor = findControl(main, ControlId::editor);
+        list = findControl(main, ControlId::profileList);
+        saveProfile = findControl(main, ControlId::saveProfileButton);
+        saveSystem = findControl(main, ControlId::saveSystemButton);
+        manualEdit = findControl(main, ControlId::manualEditBox);
+        ASSERT_TRUE(editor && list && saveProfile && saveSystem && manualEdit);
+    }
+
+    std::size_t listCount() const { return static_cast<std::size_t>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+    std::size_t editorLength() const {
+        return static_cast<std::size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
+    }
+    bool waitForEntries(std::size_t count, DWORD timeoutMs = defaultTimeout) {
+        return waitUntil([&] { return listCount() == count; }, timeoutMs);
+    }
+    Text etc() const { return windir + "\\system32\\drivers\\etc"; }
+    Text savedHostsPath() const { return etc() + "\\hosts"; }
+    DWORD processId() const { return program->processId(); }
+
+    // Starts 新建 from the context menu and answers its prompt with `name`.
+    void newProfileNamed(const Text& name) {
+        const RECT first = listEntryRect(list, 0);
+        HWND popup = openContextMenu(list, POINT{first.left + 10, first.top + 3});
+        ASSERT_TRUE(popup);
+        chooseFromContextMenu(popup, 1);
+        HWND prompt = waitForPrompt(processId());
+        ASSERT_TRUE(prompt);
+        setEditText(GetDlgItem(prompt, 102), name);
+        answer(prompt, IDOK);
+        ASSERT_TRUE(waitUntil([&] { return !IsWindow(prompt); }));
+    }
+
+    // Runs 导入到自定hosts表 with `source` and `name`, and hands back the box that ends it.
+    std::optional<Box> importIntoProfiles(const Text& source, const Text& name) {
+        if (!chooseMenuItem(main, 0, 2)) return std::nullopt;
+        HWND open = waitForOpenDialog(processId());
+        if (!open) return std::nullopt;
+        setEditText(openDialogFileNameBox(open), source);
+        answer(open, IDOK);
+        HWND prompt = waitForPrompt(processId());
+        if (!prompt) return std::nullopt;
+        setEditText(GetDlgItem(prompt, 102), name);
+        answer(prompt, IDOK);
+        return answerNextBox(processId(), IDOK);
+    }
+
+    TempFolder folder{"faults"};
+    SystemHostsGuard systemHosts;
+    Text runFolder, exe, windir;
+    std::unique_ptr<Program> program;
+    HWND main = nullptr, editor = nullptr, list = nullptr, saveProfile = nullptr, saveSystem = nullptr,
+         manualEdit = nullptr;
+};
+
+// --- A save killed at any moment leaves the old or the new content, and at most the one temporary file.
+
+TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
+    const Text oldText = hostsText("127.0.0.%d old-host-%07d.example\r\n", 3 * 1024 * 1024);
+    const Text newText = hostsText("10.20.%d.9 new-%07d.example.org\r\n", 3 * 1024 * 1024 + 4321);
+    systemHosts.write(oldText);
+    prepare();
+    addProfile("new", newText);
+    const Text target = savedHostsPath();
+    const Text temporary = FileIo::writeTemporaryPath(target);
+    writeFileBytes(target, oldText);
+
+    // Starts with the new text in the editor, ready to save.
+    const auto startReady = [&] {
+        launch();
+        ASSERT_TRUE(waitUntil([&] { return editorLength() == oldText.size(); }, 30000));
+        ASSERT_TRUE(waitForEntries(3));
+        clickListEntry(list, 2);
+        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 30000));
+    };
+    LARGE_INTEGER frequency{}, started{}, now{};
+    QueryPerformanceFrequency(&frequency);
+    const auto elapsedMs = [&] {
+        QueryPerformanceCounter(&now);
+        return double(now.QuadPart - started.QuadPart) * 1000.0 / double(frequency.QuadPart);
+    };
+
+    // One whole save first, to measure the window from the press to the box.
+    startReady();
+    ASSERT_FALSE(HasFailure());
+    QueryPerformanceCounter(&started);
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    std::optional<Box> box = waitForMessageBox(processId(), 30000);
+    const double saveWindowMs = elapsedMs();
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->text, "保存完成");
+    answer(box->window, IDOK);
+    ASSERT_EQ(readFileBytes(target), newText);
+    ASSERT_EQ(program->waitForExit(0), std::nullopt);
+    program.reset();
+    std::printf("save window (press to box): %.1f ms\n", saveWindowMs);
+
+    // The leftovers of one kill stay for the next run, so later saves meet them as a user's would.
+    constexpr int runs = 50;
+    int before = 0, during = 0, after = 0;
+    std::mt19937 random(20261215);
+    for (int run = 0; run < runs; ++run) {
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (readFileBytes(target) != oldText) writeFileBytes(target, oldText);
+        startReady();
+        ASSERT_FALSE(HasFailure()) << "run " << run;
+        // Moments spread evenly over the window (and a little past the box), each jittered within its slot.
+        const double slot = saveWindowMs * 1.1 / runs;
+        const double moment = slot * (run + std::uniform_real_distribution<double>(0, 1)(random));
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId());
+        ASSERT_TRUE(process);
+        QueryPerformanceCounter(&started);
+        PostMessageA(saveSystem, BM_CLICK, 0, 0);
+        while (elapsedMs() < moment) {
+        }
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+        program.reset();
+
+        const Text content = readFileBytes(target);
+        const bool temporaryLeft = fileExists(temporary);
+        const std::vector<Text> left = filesIn(etc());
+        EXPECT_LE(left.size(), 2u) << "run " << run << ": only the target and the one temporary file";
+        for (const Text& name : left)
+            EXPECT_TRUE(name == "hosts" || name == "hosts.~saving") << "run " << run << ": " << name;
+        if (content == newText) {
+            ++after;
+            EXPECT_FALSE(temporaryLeft) << "run " << run;
+        } else if (content == oldText) {
+            ++(temporaryLeft ? during : before);
+        } else {
+            ADD_FAILURE() << "run " << run << " at " << moment << " ms: the target holds " << content.size()
+                          << " bytes, neither the old nor the new content";
+        }
+    }
+    std::printf("kills: %d before the replace (old, no temporary file), %d during (old, temporary file), "
+                "%d after (new)\n",
+                before, during, after);
+    EXPECT_EQ(before + during + after, runs);
+
+    // The next successful save completes over whatever the last kill left.
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    writeFileBytes(target, oldText);
+    if (!fileExists(temporary)) writeFileBytes(temporary, "leftover of a killed save");
+    startReady();
+    ASSERT_FALSE(HasFailure());
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    box = answerNextBox(processId(), IDOK, 30000);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(readFileBytes(target), newText);
+    EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
+    EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), oldText) << "the load path is never written";
+}
+
+// --- Locked places.
+
+TEST_F(Faults, ALockedHostsFileFailsTheSaveClearlyAndStaysIntactAndMarked) {
+    systemHosts.write("1.1.1.1 loaded");
+    prepare();
+    const Text target = savedHostsPath();
+    writeFileBytes(target, "2.2.2.2 on disk");
+    launch();
+    {
+        Lock lock(target);
+        ASSERT_NE(lock.handle, INVALID_HANDLE_VALUE);
+        PostMessageA(saveSystem, BM_CLICK, 0, 0);
+        const std::optional<Box> box = waitForMessageBox(processId());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, "保存失败");
+        EXPECT_EQ(box->caption, "错误");
+        answer(box->window, IDOK);
+        EXPECT_TRUE(waitUntil([&] { return (FileIo::getAttributes(target) & ~0x20) == 4; }))
+            << "marked System after the box";
+    }
+    EXPECT_EQ(readFileBytes(target), "2.2.2.2 on disk");
+    EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
+}
+
+TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
+    systemHosts.write("");
+    prepare();
+    addProfile("work", "3.3.3.3 kept");
+    launch();
+    ASSERT_TRUE(waitForEntries(3));
+    clickListEntry(list, 2);
+    ASSERT_TRUE(waitUntil([&] { return editTextOf(editor) == "3.3.3.3 kept"; }));
+    SendMessageA(manualEdit, BM_CLICK, 0, 0);
+    setEditText(editor, "4.4.4.4 edited");
+    const Text profile = runFolder + "\\diy\\work";
+    {
+        Lock lock(profile);
+        ASSERT_NE(lock.handle, INVALID_HANDLE_VALUE);
+        PostMessageA(saveProfile, BM_CLICK, 0, 0);
+        EXPECT_TRUE(noMessageBoxFor(processId(), 1000));
+    }
+    EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
+    EXPECT_EQ(filesIn(runFolder + "\\diy"), std::vector<Text>{"work"});
+    EXPECT_EQ(editTextOf(editor), "4.4.4.4 edited") << "the edit is still there to save again";
+    PostMessageA(saveProfile, BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return readFileBytes(profile) == "4.4.4.4 edited"; }));
+}
+
+// --- Missing places.
+
+TEST_F(Faults, WithoutAnEtcFolderTheSaveFailsAndCreatesNothing) {
+    systemHosts.write("5.5.5.5 loaded");
+    prepare();
+    ASSERT_TRUE(RemoveDirectoryA(etc().c_str()));
+    const Snapshot beforeSave = snapshot(folder.path());
+    launch();
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    const std::optional<Box> box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存失败");
+    EXPECT_EQ(box->caption, "错误");
+    EXPECT_TRUE(noMessageBoxFor(processId(), 300));
+    EXPECT_EQ(snapshot(folder.path()), beforeSave);
+    EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), "5.5.5.5 loaded");
+}
+
+TEST_F(Faults, LoadsFromSystemRootAndSavesToWindirWhenTheyDiffer) {
+    systemHosts.write("6.6.6.6 from systemroot");
+    prepare();
+    writeFileBytes(savedHostsPath(), "7.7.7.7 under windir");
+    launch();
+    EXPECT_EQ(editTextOf(editor), "6.6.6.6 from systemroot");
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    const std::optional<Box> box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(readFileBytes(savedHostsPath()), "6.6.6.6 from systemroot");
+    EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), "6.6.6.6 from systemroot");
+    EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
+}
+
+TEST_F(Faults, ARunFolderWhereNoProfileFolderCanBeMadeRefusesCreatesAndImports) {
+    systemHosts.write("");
+    prepare();
+    // Wine as root ignores a read-only folder: see whether one can be made here before relying on it.
+    SetFileAttributesA(runFolder.c_str(), FILE_ATTRIBUTE_READONLY);
+    const bool readOnlyHolds = !CreateDirectoryA((runFolder + "\\probe").c_str(), nullptr);
+    RemoveDirectoryA((runFolder + "\\probe").c_str());
+    SetFileAttributesA(runFolder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::printf("a read-only run folder %s new folders here; a file named diy blocks the folder instead\n",
+                readOnlyHolds ? "refuses" : "still takes");
+    writeFileBytes(runFolder + "\\diy", "not a folder");
+    const Text source = folder / "source.txt";
+    writeFileBytes(source, "8.8.8.8 import");
+    const Snapshot beforeRun = snapshot(folder.path());
+    launch();
+
+    newProfileNamed("p");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(noMessageBoxFor(processId(), 700));
+    EXPECT_TRUE(waitForEntries(3)) << "the entry is appended all the same";
+
+    const std::optional<Box> box = importIntoProfiles(source, "q");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "导入失败 请手动在本软件目录下创建 diy 为名的文件夹");
+    EXPECT_EQ(snapshot(folder.path()), beforeRun);
+    EXPECT_EQ(readFileBytes(runFolder + "\\diy"), "not a folder");
+}
+
+// --- Hostile names, through the window, for 新建 and 导入到自定hosts表.
+
+TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
+    enum Expect { Refused, Accepted, NoFile };
+    const Text longName(300, 'n');
+    const std::vector<std::pair<Text, Expect>> names = {
+        {"..\\x", Refused},    {"a\\b", Refused},      {"C:x", Refused},        {"x:stream", Refused},
+        {"CON", Refused},      {"nul.txt", Refused},   {"COM1", Refused},       {longName, NoFile},
+        {"\x81\x5C", Accepted}, {"x\x81\x5C", Accepted}, {" lead", Accepted},     {"trail ", Accepted},
+    };
+    systemHosts.write("");
+    prepare();
+    addProfile("seed", "seed");
+    const Text source = folder / "source.txt";
+    writeFileBytes(source, "9.9.9.9 imported");
+    const Snapshot outside = snapshot(folder.path(), "\\run\\diy");
+    const Snapshot windirBefore = snapshot(windir);
+    launch();
+    ASSERT_TRUE(waitForEntries(3));
+
+    std::size_t entries = 3, files = 1;
+    for (const auto& [name, expect] : names) {
+        SCOPED_TRACE("new profile named [" + name + "]");
+        newProfileNamed(name);
+        ASSERT_FALSE(HasFailure());
+        Box box;
+        ASSERT_TRUE(waitUntil([&] {
+            if (HWND b = findWindowOf(processId(), "#32770", [](HWND w) { return GetDlgItem(w, 0xFFFF) != nullptr; }))
+                box = {b, windowTextOf(GetDlgItem(b, 0xFFFF)), windowTextOf(b)};
+            return box.window || listCount() > entries;
+        }));
+        if (expect == Refused) {
+            ASSERT_TRUE(box.window);
+            EXPECT_EQ(box.text, "不允许的名称");
+            answer(box.window, IDOK);
+            ASSERT_TRUE(waitUntil([&] { return !IsWindow(box.window); }));
+            EXPECT_EQ(listCount(), entries);
+        } else {
+            EXPECT_FALSE(box.window) << box.text;
+            ASSERT_TRUE(waitForEntries(++entries));
+            EXPECT_EQ(listEntries(list).back(), name);
+            const bool made = fileExists(runFolder + "\\diy\\" + name);
+            EXPECT_EQ(made, expect == Accepted);
+            if (made) ++files;
+        }
+    }
+    EXPECT_EQ(filesIn(runFolder + "\\diy").size(), files);
+
+    for (const auto& [name, expect] : names) {
+        SCOPED_TRACE("import named [" + name + "]");
+        const std::optional<Box> box = importIntoProfiles(source, name);
+        ASSERT_TRUE(box);
+        if (expect == Refused) {
+            EXPECT_EQ(box->text, "不允许的名称");
+        } else if (expect == NoFile) {
+            EXPECT_EQ(box->text, "导入失败 请手动在本软件目录下创建 diy 为名的文件夹");
+        } else {
+            EXPECT_EQ(box->text, "导入成功 重启本程序生效!");
+            EXPECT_EQ(readFileBytes(runFolder + "\\diy\\" + name), "9.9.9.9 imported");
+        }
+    }
+    EXPECT_EQ(filesIn(runFolder + "\\diy").size(), files);
+    EXPECT_EQ(readFileBytes(runFolder + "\\diy\\seed"), "seed");
+    EXPECT_EQ(snapshot(folder.path(), "\\run\\diy"), outside);
+    EXPECT_EQ(snapshot(windir), windirBefore);
+}
+
+// --- Hostile files and drops.
+
+class Drops : public Faults {
+  protected:
+    // Drops `paths` on the editor, answers the question with No (replace) and hands back the box that
+    // follows it, if one does.
+    std::optional<Box> dropReplacing(const std::vector<Text>& paths) {
+        std::optional<Box> question, followUp;
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles(paths),
+                                                                         [](TestDataObject* d) { d->Release(); });
+        dragAndDrop(data.get(), editor, [&] {
+            question = answerNextBox(processId(), IDNO);
+            followUp = answerNextBox(processId(), IDOK, 1500);
+        });
+        EXPECT_TRUE(question);
+        if (question) {
+            EXPECT_EQ(question->text, "追加到编辑框尾部么??");
+        }
+        return followUp;
+    }
+};
+
+TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
+    systemHosts.write("start");
+    prepare();
+    launch();
+    OleInitialize(nullptr);
+
+    const Text zeros = folder / "binary.bin";
+    writeFileBytes(zeros, Text("1.1.1.1 bin\x01\x02\xFF", 14) + Text(1, '\0') + "after the zero");
+    const Text utf16 = folder / "utf16.txt";
+    writeFileBytes(utf16, Text("\xFF\xFE" "1\0.\0" "2\0", 8));
+    const Text aFolder = folder / "a folder";
+    CreateDirectoryA(aFolder.c_str(), nullptr);
+    const Text locked = folder / "locked.txt";
+    writeFileBytes(locked, "locked");
+    // A file whose path is longer than MAX_PATH, made through the wide functions.
+    Text longPath = folder.path();
+    while (longPath.size() < MAX_PATH + 20) {
+        longPath += "\\" + Text(60, 'd');
+        CreateDirectoryW((L"\\\\?\\" + wide(longPath)).c_str(), nullptr);
+    }
+    longPath += "\\long.txt";
+    {
+        HANDLE file = CreateFileW((L"\\\\?\\" + wide(longPath)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, "long", 4, &written, nullptr);
+        CloseHandle(file);
+    }
+
+    std::optional<Box> box = dropReplacing({zeros});
+    EXPECT_FALSE(box);
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == Text("1.1.1.1 bin\x01\x02\xFF", 14); }));
+
+    box = dropReplacing({utf16});
+    EXPECT_FALSE(box);
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "\xFF\xFE" "1"; })) << "up to the first zero";
+
+    setEditText(editor, "keep me");
+    Lock lock(locked);
+    for (const Text& unreadable : {aFolder, locked, longPath}) {
+        SCOPED_TRACE(unreadable);
+        box = dropReplacing({unreadable});
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, "无法读取文件：" + unreadable);
+        EXPECT_EQ(editTextOf(editor), "keep me");
+    }
+    // A failure anywhere in a list of files imports none of them.
+    box = dropReplacing({zeros, locked});
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "无法读取文件：" + locked);
+    EXPECT_EQ(editTextOf(editor), "keep me");
+
+    std::vector<Text> twenty;
+    Text joined;
+    for (int i = 0; i < 20; ++i) {
+        twenty.push_back(folder / ("part " + std::to_string(i) + ".txt"));
+        writeFileBytes(twenty.back(), "10.0.0." + std::to_string(i) + " part" + std::to_string(i));
+        joined += (i ? "\r\n" : "") + readFileBytes(twenty.back());
+    }
+    box = dropReplacing(twenty);
+    EXPECT_FALSE(box);
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == joined; })) << editTextOf(editor);
+    OleUninitialize();
+}
+
+TEST_F(Drops, AFiftyMegabyteFileImportsWhole) {
+    systemHosts.write("start");
+    prepare();
+    const Text big = folder / "big.txt";
+    const Text bigText = hostsText("192.168.%d.1 big-%08d.example.net\r\n", 50 * 1024 * 1024);
+    writeFileBytes(big, bigText);
+    launch();
+    OleInitialize(nullptr);
+    LARGE_INTEGER frequency{}, started{}, ended{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
+    const std::optional<Box> box = dropReplacing({big});
+    EXPECT_FALSE(box);
+    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 120000)) << editorLength();
+    QueryPerformanceCounter(&ended);
+    std::printf("50 MB drop shown in %.0f ms\n", double(ended.QuadPart - started.QuadPart) * 1000.0 / frequency.QuadPart);
+    EXPECT_EQ(editTextOf(editor), bigText);
+    OleUninitialize();
+}
+
+// --- Ten thousand profiles.
+
+TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswers) {
+    systemHosts.write("");
+    prepare();
+    CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
+    std::mt19937 random(7);
+    for (int i = 0; i < 10000; ++i) {
+        const Text path = runFolder + "\\diy\\p" + std::to_string(random() % 100000000) + "-" + std::to_string(i);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+        CloseHandle(file);
+    }
+    std::vector<Text> expected{current, preset};
+    for (const Text& name : filesIn(runFolder + "\\diy")) expected.push_back(name);
+    ASSERT_EQ(expected.size(), 10002u);
+
+    launch();
+    int pingsDuringListing = 0;
+    DWORD slowestPing = 0;
+    while (listCount() < expected.size()) {
+        const DWORD before = GetTickCount();
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+            << "the window did not answer while " << listCount() << " entries were listed";
+        slowestPing = std::max(slowestPing, GetTickCount() - before);
+        ++pingsDuringListing;
+        ASSERT_LT(pingsDuringListing, 100000) << "the listing stalls at " << listCount();
+        Sleep(20);
+    }
+    std::printf("%d pings answered during the listing, the slowest in %lu ms\n", pingsDuringListing, slowestPing);
+    EXPECT_EQ(listEntries(list), expected);
+    program.reset();
+
+    // Closing while the listing is still under way ends cleanly.
+    launch();
+    const std::size_t listedAtClose = listCount();
+    PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(program->waitForExit(20000), std::optional<DWORD>(0));
+    std::printf("closed with %zu of %zu entries listed\n", listedAtClose, expected.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--exe=", 0) == 0) driver::setExeUnderTest(argv[i] + 6);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,432 @@
+#include "offers/PartnerOffers.h"
+
+#include "core/HostsPaths.h"
+#include "tests/offers/LoopbackHttpServer.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <deque>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records every box with the thread that showed it, and answers from a script.
+class FakeView final : public EditorView {
+  public:
+    struct Shown {
+        Text text;
+        MessageButtons buttons;
+        Text caption;
+        DWORD threadId;
+    };
+
+    void answer(std::initializer_list<MessageResult> answers) {
+        std::lock_guard<std::mutex> lock(lock_);
+        answers_.insert(answers_.end(), answers);
+    }
+    std::vector<Shown> shown() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return shown_;
+    }
+
+    MessageResult showMessage(const Text& text, MessageButtons buttons, const Text& caption) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        shown_.push_back({text, buttons, caption, GetCurrentThreadId()});
+        if (answers_.empty()) {
+            ADD_FAILURE() << "unscripted box: " << text;
+            return MessageResult::Cancel;
+        }
+        MessageResult result = answers_.front();
+        answers_.pop_front();
+        return result;
+    }
+
+    Text editorText() override { return Text(); }
+    void writeEditorText(const Text&) override {}
+    void setEditorReadOnly(bool) override {}
+    bool isManualEditChecked() override { return false; }
+    void setSaveProfileEnabled(bool) override {}
+    int listSelection() override { return -1; }
+    void setListSelection(int) override {}
+    Text listEntryText(int) override { return Text(); }
+    int appendListEntry(const Text&) override { return -1; }
+    void removeListEntry(int) override {}
+    Text promptText(const Text&, const Text&, const Text& initial) override { return initial; }
+    Text chooseFileToOpen() override { return Text(); }
+    void showProfileMenu(int, int) override {}
+    void setMenuItemChecked(MenuItem, bool) override {}
+    void setMenuItemDisabled(MenuItem, bool) override {}
+    bool isMenuItemDisabled(MenuItem) override { return false; }
+    void exitProgram() override {}
+
+  private:
+    std::mutex lock_;
+    std::deque<MessageResult> answers_;
+    std::vector<Shown> shown_;
+};
+
+// Keeps the routines handed to it until the test runs or drops them.
+class HeldWorkers {
+  public:
+    PartnerOffers::WorkerStarter starter() {
+        return [this](std::function<void()> routine) { routines_.push_back(std::move(routine)); };
+    }
+    std::size_t count() const { return routines_.size(); }
+    // Runs the oldest routine on a thread of its own and waits (at most a minute) until it is gone.
+    bool runOldestOnThread() {
+        auto routine = std::make_shared<std::function<void()>>(std::move(routines_.front()));
+        routines_.pop_front();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread worker([routine, done] {
+            (*routine)();
+            *routine = nullptr; // what it carried goes with it, as with a real worker
+            *done = true;
+        });
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!*done && GetTickCount64() < deadline)
+            Sleep(10);
+        if (!*done) {
+            worker.detach();
+            return false;
+        }
+        worker.join();
+        return true;
+    }
+    void dropAll() { routines_.clear(); }
+
+  private:
+    std::deque<std::function<void()>> routines_;
+};
+
+Text fixturePath(const Text& name) {
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    Text directory = HostsPaths::runDirectoryOf(module);
+    return directory + "\\offer-fixtures\\" + name;
+}
+
+Text pinnedThumbprintHex() {
+    Text text = readFileBytes(fixturePath("signer.sha256"));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// The test CA in the machine's Root store, as an installed signer's CA would be.
+class TestCaInRootStore {
+  public:
+    TestCaInRootStore() {
+        Text der = readFileBytes(fixturePath("ca.der"));
+        store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+        if (!store_ || der.empty() ||
+            !CertAddEncodedCertificateToStore(
+                store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &added_))
+            ADD_FAILURE() << "cannot add the test CA to the Root store";
+    }
+    ~TestCaInRootStore() {
+        if (added_) CertDeleteCertificateFromStore(added_);
+        if (store_) CertCloseStore(store_, 0);
+    }
+
+  private:
+    HCERTSTORE store_ = nullptr;
+    PCCERT_CONTEXT added_ = nullptr;
+};
+
+class OfferRun : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { rootCa_ = new TestCaInRootStore; }
+    static void TearDownTestSuite() {
+        delete rootCa_;
+        rootCa_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectoryA(runFolder_.c_str(), nullptr));
+        HostsPaths::setRunDirectory(runFolder_);
+    }
+
+    OfferSettings settings(const Text& base) {
+        return OfferSettings{base, base, parseThumbprints(pinnedThumbprintHex())};
+    }
+    void serveFixture(const PartnerOffer& offer, const Text& fixture) {
+        server_.serve(offer.downloadPath, readFileBytes(fixturePath(fixture)));
+    }
+    Text installerPath(const PartnerOffer& offer) { return runFolder_ + "\\" + offer.installerFileName; }
+    Text recordPath() { return runFolder_ + "\\" + "installer-ran.txt"; }
+
+    void expectOnlyFailureShown(const PartnerOffer& offer) {
+        auto shown = view_.shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, offer.failureText);
+        EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(shown[0].caption, Text());
+    }
+
+    static TestCaInRootStore* rootCa_;
+    TempFolder root_{"offers"};
+    // A space in the path: unquoted, the command line would name root_\run.exe first.
+    const Text runFolder_ = root_ / "run here";
+    LoopbackHttpServer server_;
+    FakeView view_;
+    HeldWorkers workers_;
+};
+TestCaInRootStore* OfferRun::rootCa_ = nullptr;
+
+Text expectedCommandLine(const Text& installer) {
+    Text line = "\"";
+    line += installer;
+    line += "\" /S";
+    return line;
+}
+
+struct InstallerWatch {
+    bool sawRecord = false;
+    bool installerPresentWhenItEnded = false;
+    ULONGLONG endedAt = 0;
+};
+
+// Watches for the installer's record and notes whether its file was still there at that moment.
+std::thread watchInstaller(const Text& record, const Text& installer, InstallerWatch& watch,
+                           std::atomic<bool>& stop) {
+    return std::thread([record, installer, &watch, &stop] {
+        while (!stop) {
+            if (fileExists(record)) {
+                watch.endedAt = GetTickCount64();
+                watch.installerPresentWhenItEnded = fileExists(installer);
+                watch.sawRecord = true;
+                return;
+            }
+            Sleep(5);
+        }
+    });
+}
+
+TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDeletedASecondLater) {
+    // What an unquoted command line would start instead; it would leave its record in root_.
+    writeFileBytes(root_ / "run.exe", readFileBytes(fixturePath("unsigned.exe")));
+    for (const PartnerOffer* offer : {&makerToolOffer(), &videoPlayerOffer()}) {
+        SCOPED_TRACE(offer->installerFileName);
+        DeleteFileA(recordPath().c_str());
+        serveFixture(*offer, "signed.exe");
+        PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
+        InstallerWatch watch;
+        std::atomic<bool> stop{false};
+        std::thread watcher = watchInstaller(recordPath(), installerPath(*offer), watch, stop);
+
+        offers.installOffer(*offer);
+        const ULONGLONG returnedAt = GetTickCount64();
+        stop = true;
+        watcher.join();
+
+        ASSERT_TRUE(watch.sawRecord) << "the installer did not run";
+        EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(*offer)));
+        EXPECT_TRUE(watch.installerPresentWhenItEnded);
+        EXPECT_GE(returnedAt - watch.endedAt, 950u); // the pause before the delete, less the tick's grain
+        EXPECT_FALSE(fileExists(installerPath(*offer)));
+        EXPECT_TRUE(view_.shown().empty());
+    }
+    EXPECT_FALSE(fileExists(root_ / "installer-ran.txt"));
+}
+
+struct RejectedCase {
+    const char* label;
+    const char* fixture; // nullptr: the server answers 404 with a page
+};
+
+class RejectedDownload : public OfferRun, public ::testing::WithParamInterface<RejectedCase> {};
+
+TEST_P(RejectedDownload, IsDeletedAndReportedAndNeverStarted) {
+    const PartnerOffer& offer = videoPlayerOffer();
+    if (GetParam().fixture) serveFixture(offer, GetParam().fixture);
+    view_.answer({MessageResult::Ok});
+    PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
+
+    offers.installOffer(offer);
+
+    EXPECT_EQ(server_.requestCount(), 1);
+    expectOnlyFailureShown(offer);
+    EXPECT_FALSE(fileExists(installerPath(offer)));
+    Sleep(700); // the installer would have written its record by now
+    EXPECT_FALSE(fileExists(recordPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RejectedDownload,
+                         ::testing::Values(RejectedCase{"OtherSigner", "other.exe"},
+                                           RejectedCase{"Unsigned", "unsigned.exe"},
+                                           RejectedCase{"ByteFlippedAfterSigning", "flipped.exe"},
+                                           RejectedCase{"NotFoundPage", nullptr}),
+                         [](const auto& info) { return Text(info.param.label); });
+
+TEST_F(OfferRun, WithoutPinOrBaseNothingIsDownloadedAndTheFailureIsShown) {
+    serveFixture(makerToolOffer(), "signed.exe");
+    OfferSettings noPin = settings(server_.base());
+    noPin.pinnedSigners.clear();
+    OfferSettings noBase = settings(Text());
+    for (const OfferSettings* configured : {&noPin, &noBase}) {
+        FakeView view;
+        view.answer({MessageResult::Ok});
+        PartnerOffers offers(view, *configured, workers_.starter());
+        offers.installOffer(makerToolOffer());
+        auto shown = view.shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, makerToolOffer().failureText);
+    }
+    EXPECT_EQ(server_.requestCount(), 0);
+    EXPECT_FALSE(fileExists(installerPath(makerToolOffer())));
+}
+
+TEST_F(OfferRun, UnreachableHostShowsTheFailureAndDeletesNothing) {
+    const PartnerOffer& offer = makerToolOffer();
+    writeFileBytes(installerPath(offer), "left from before");
+    view_.answer({MessageResult::Ok});
+    PartnerOffers offers(view_, settings(LoopbackHttpServer::deadBase()), workers_.starter());
+
+    offers.installOffer(offer);
+
+    expectOnlyFailureShown(offer);
+    EXPECT_EQ(readFileBytes(installerPath(offer)), "left from before");
+}
+
+TEST_F(OfferRun, MenuOfferAsksThenLeavesTheWorkToAWorkerWhoseFailureBoxIsItsOwn) {
+    const PartnerOffer& offer = makerToolOffer(); // nothing served: a 404 page arrives
+    view_.answer({MessageResult::Ok, MessageResult::Ok});
+    PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
+
+    offers.offerFromMenu(offer);
+
+    EXPECT_EQ(workers_.count(), 1u);
+    EXPECT_EQ(server_.requestCount(), 0);
+    ASSERT_EQ(view_.shown().size(), 1u);
+    EXPECT_EQ(view_.shown()[0].text, offer.confirmText);
+    EXPECT_EQ(view_.shown()[0].buttons, MessageButtons::OkCancel);
+
+    ASSERT_TRUE(workers_.runOldestOnThread());
+    EXPECT_EQ(server_.requestCount(), 1);
+    auto shown = view_.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, offer.failureText);
+    EXPECT_NE(shown[1].threadId, GetCurrentThreadId());
+    EXPECT_FALSE(fileExists(installerPath(offer)));
+}
+
+TEST_F(OfferRun, CloseTimeYesRunsTheMakerToolHere) {
+    serveFixture(makerToolOffer(), "signed.exe");
+    view_.answer({MessageResult::Yes});
+    PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
+
+    offers.closeRequested(false);
+
+    auto shown = view_.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, makerToolCloseQuestion);
+    EXPECT_EQ(shown[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(workers_.count(), 0u);
+    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(makerToolOffer())));
+    EXPECT_FALSE(fileExists(installerPath(makerToolOffer())));
+}
+
+TEST_F(OfferRun, DecliningOrADisabledItemDoesNothing) {
+    view_.answer({MessageResult::Cancel, MessageResult::Cancel, MessageResult::No});
+    PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
+
+    offers.offerFromMenu(makerToolOffer());
+    offers.offerFromMenu(videoPlayerOffer());
+    offers.closeRequested(false);
+    offers.closeRequested(true); // found installed at start-up: not even asked
+
+    auto shown = view_.shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, makerToolOffer().confirmText);
+    EXPECT_EQ(shown[1].text, videoPlayerOffer().confirmText);
+    EXPECT_EQ(shown[2].text, makerToolCloseQuestion);
+    EXPECT_EQ(workers_.count(), 0u);
+    EXPECT_EQ(server_.requestCount(), 0);
+}
+
+TEST_F(OfferRun, ASecondRunOfAnOfferUnderWayIsRefusedSilently) {
+    view_.answer(
+        {MessageResult::Ok, MessageResult::Ok, MessageResult::Yes, MessageResult::Ok, MessageResult::Ok});
+    PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
+
+    offers.offerFromMenu(makerToolOffer()); // under way until its routine is gone
+    offers.offerFromMenu(makerToolOffer());
+    offers.closeRequested(false);
+    EXPECT_EQ(workers_.count(), 1u);
+    EXPECT_EQ(server_.requestCount(), 0);
+    EXPECT_EQ(view_.shown().size(), 3u); // the three questions, no other box
+
+    offers.offerFromMenu(videoPlayerOffer()); // the other offer is free
+    EXPECT_EQ(workers_.count(), 2u);
+
+    workers_.dropAll(); // as when no thread could be started: the runs are over
+    offers.offerFromMenu(makerToolOffer());
+    EXPECT_EQ(workers_.count(), 1u);
+}
+
+// The uninstall entry of the maker's tool, written for one case and removed afterwards.
+class MakerToolInstalled : public ::testing::Test {
+  protected:
+    static constexpr const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kalvex";
+
+    void SetUp() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
+    void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
+
+    void writeValue(DWORD type, const Text& bytes) {
+        HKEY raw = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(raw, "DisplayIcon", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<DWORD>(bytes.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(raw);
+    }
+    bool installed() {
+        FakeView view;
+        return PartnerOffers(view, OfferSettings{}).makerToolInstalled();
+    }
+};
+
+TEST_F(MakerToolInstalled, MissingKeyOrValueCountsAsNotInstalled) {
+    EXPECT_FALSE(installed());
+    HKEY raw = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(raw);
+    EXPECT_FALSE(installed());
+}
+
+TEST_F(MakerToolInstalled, IsTheValueTextNotBeingEmpty) {
+    struct Case {
+        const char* label;
+        DWORD type;
+        Text bytes;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"text", REG_SZ, Text("C:\\Kalvex\\k.exe\0", 16), true},
+        {"empty text", REG_SZ, Text("\0", 1), false},
+        {"text stored without its zero", REG_SZ, "C:\\k.exe", true},
+        {"text that starts with a zero", REG_SZ, Text("\0C:\\k.exe\0", 10), false},
+        {"expandable text", REG_EXPAND_SZ, Text("%SystemRoot%\\k.ico\0", 19), true},
+        {"reference to no variable stays", REG_EXPAND_SZ, Text("%NO_SUCH_VAR%\0", 14), true},
+        {"empty expandable text", REG_EXPAND_SZ, Text("\0", 1), false},
+        {"number", REG_DWORD, Text("\1\0\0\0", 4), false},
+        {"text list", REG_MULTI_SZ, Text("C:\\k.exe\0\0", 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeValue(c.type, c.bytes);
+        EXPECT_EQ(installed(), c.expected);
+    }
+}
+
+} // namespace

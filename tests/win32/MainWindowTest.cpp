@@ -1,0 +1,155 @@
+#include "win32/ControlIds.h"
+#include "win32/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+Text menuText(HMENU menu, UINT position) {
+    char text[128] = {};
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+std::vector<Text> itemsOf(HMENU menu) {
+    std::vector<Text> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        items.push_back(menuText(menu, static_cast<UINT>(i)));
+    return items;
+}
+
+void pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+// The window alone, no reactions connected: what it shows and how its view operations act.
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(window.createHidden()); }
+    MainWindow window{GetModuleHandleA(nullptr)};
+};
+
+TEST_F(MainWindowTest, MenuBarHasThreePopupsWithTheirItemsAndNoHiddenMenu) {
+    HMENU bar = GetMenu(window.windowHandle());
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(itemsOf(bar), (std::vector<Text>{"常用操作", "持续运营计划 - 推荐", "帮助"}));
+    EXPECT_EQ(itemsOf(GetSubMenu(bar, 0)),
+              (std::vector<Text>{"保存", "导入hosts", "导入到自定hosts表", "退出"}));
+    EXPECT_EQ(itemsOf(GetSubMenu(bar, 1)), (std::vector<Text>{"Kalvex", "暴风影音"}));
+    EXPECT_EQ(itemsOf(GetSubMenu(bar, 2)), (std::vector<Text>{"使用方式", "关于"}));
+    for (int popup = 0; popup < 3; ++popup)
+        for (int item = 0; item < GetMenuItemCount(GetSubMenu(bar, popup)); ++item)
+            EXPECT_EQ(GetMenuState(GetSubMenu(bar, popup), static_cast<UINT>(item), MF_BYPOSITION) &
+                          (MF_GRAYED | MF_CHECKED),
+                      0u);
+}
+
+TEST_F(MainWindowTest, MakerToolItemTakesCheckAndGreyIndependently) {
+    HMENU offers = GetSubMenu(GetMenu(window.windowHandle()), 1);
+    EXPECT_FALSE(window.isMenuItemDisabled(MenuItem::MakerTool));
+    window.setMenuItemDisabled(MenuItem::MakerTool, true);
+    window.setMenuItemChecked(MenuItem::MakerTool, true);
+    EXPECT_TRUE(window.isMenuItemDisabled(MenuItem::MakerTool));
+    EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
+              static_cast<UINT>(MF_GRAYED | MF_CHECKED));
+    EXPECT_EQ(GetMenuState(offers, 1, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), 0u) << "暴风影音 untouched";
+    window.setMenuItemDisabled(MenuItem::MakerTool, false);
+    EXPECT_FALSE(window.isMenuItemDisabled(MenuItem::MakerTool));
+    EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
+              static_cast<UINT>(MF_CHECKED));
+}
+
+TEST_F(MainWindowTest, AttachedActionsRunForTheirItemAndTheLastOneWins) {
+    int first = 0, second = 0, video = 0;
+    HWND main = window.windowHandle();
+    SendMessageA(main, WM_COMMAND, CommandId::makerTool, 0); // nothing attached: nothing happens
+    window.attachMenuAction(MenuItem::MakerTool, [&] { ++first; });
+    window.attachMenuAction(MenuItem::MakerTool, [&] { ++second; });
+    window.attachMenuAction(MenuItem::VideoPlayer, [&] { ++video; });
+    SendMessageA(main, WM_COMMAND, CommandId::makerTool, 0);
+    SendMessageA(main, WM_COMMAND, CommandId::videoPlayer, 0);
+    SendMessageA(main, WM_COMMAND, CommandId::videoPlayer, 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(video, 2);
+}
+
+TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiThread) {
+    EXPECT_EQ(window.listEntryText(0), "当前");
+    EXPECT_EQ(window.listEntryText(1), "广告屏蔽+谷歌加速");
+    EXPECT_EQ(window.listSelection(), 0);
+
+    DWORD appendThread = 0;
+    HWND list =
+        GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
+    int index = -1;
+    std::thread worker([&] { index = window.appendListEntry("b 乗"); });
+    // The append waits for this thread to take the sent message.
+    for (int i = 0; i < 200 && index < 0; ++i) {
+        pump();
+        Sleep(5);
+    }
+    worker.join();
+    appendThread = GetWindowThreadProcessId(list, nullptr);
+    EXPECT_EQ(appendThread, GetCurrentThreadId());
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(window.appendListEntry("a"), 3) << "no sorting";
+    EXPECT_EQ(window.listEntryText(2), "b 乗");
+    EXPECT_EQ(window.listSelection(), 0) << "appending does not move the selection";
+
+    for (const auto& [asked, expected] :
+         std::vector<std::pair<int, int>>{{3, 3}, {9, 3}, {-1, -1}, {-5, -1}, {1, 1}}) {
+        window.setListSelection(asked);
+        EXPECT_EQ(window.listSelection(), expected) << asked;
+    }
+    EXPECT_EQ(window.listEntryText(-1), "");
+    EXPECT_EQ(window.listEntryText(4), "");
+    window.removeListEntry(0);
+    EXPECT_EQ(window.listEntryText(0), "广告屏蔽+谷歌加速");
+}
+
+TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
+    EXPECT_EQ(window.editorText(), "");
+    HWND editor = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::editorGroup), ControlId::editor);
+    EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
+    Text large;
+    while (large.size() < 200 * 1024)
+        large += "127.0.0.1\tname\r\n# 注释\r\n";
+    window.writeEditorText(large);
+    EXPECT_EQ(window.editorText(), large);
+    window.setEditorReadOnly(false);
+    EXPECT_FALSE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(window.isManualEditChecked());
+}
+
+TEST_F(MainWindowTest, ProfileMenuOffersDeleteAndNewAtThePoint) {
+    HWND list =
+        GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
+    window.show();
+    std::vector<Text> items;
+    RECT shown{};
+    std::thread user([&] {
+        HWND popup = nullptr;
+        for (int i = 0; i < 250 && !popup; ++i) {
+            popup = FindWindowA("#32768", nullptr);
+            if (!popup || !IsWindowVisible(popup)) popup = nullptr, Sleep(20);
+        }
+        if (!popup) return;
+        items = itemsOf(reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0)));
+        GetWindowRect(popup, &shown);
+        PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    window.showProfileMenu(10, 20);
+    user.join();
+    POINT corner{10, 20};
+    ClientToScreen(list, &corner);
+    EXPECT_EQ(items, (std::vector<Text>{"删除", "新建"}));
+    EXPECT_EQ(shown.left, corner.x);
+    EXPECT_EQ(shown.top, corner.y);
+}
+
+} // namespace
