@@ -228,6 +228,22 @@ TEST_F(Quillane, ShowsAHostsFileOver64KilobytesWhole) {
     EXPECT_EQ(editTextOf(editor), hosts);
 }
 
+TEST_F(Quillane, SavesChineseTextFromTheEditorByteForByte) {
+    // The editor's text is read back through the control for the save: every GBK byte must survive it.
+    const Text hosts = "# 中文注释：广告屏蔽\r\n127.0.0.1 localhost\r\n0.0.0.0 ads.example # 办公\r\n";
+    systemHosts.write(hosts);
+    prepare();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return editTextOf(editor) == hosts; }));
+
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    const std::optional<Box> box = waitForMessageBox(processId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(readFileBytes(savedHostsPath()), hosts);
+    answer(box->window, IDOK);
+}
+
 TEST_F(Quillane, TypicalRoadSavesAProfileToTheSystemAndMarksItOnlyAfterTheBox) {
     systemHosts.write("127.0.0.1 localhost");
     prepare();
