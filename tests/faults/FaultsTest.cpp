@@ -586,6 +586,7 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     launch();
     const std::size_t listedAtClose = listCount();
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(program->waitForExit(20000), std::optional<DWORD>(0));
     std::printf("closed with %zu of %zu entries listed\n", listedAtClose, expected.size());
 }
