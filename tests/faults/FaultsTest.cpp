@@ -592,10 +592,3 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--exe=", 0) == 0) driver::setExeUnderTest(argv[i] + 6);
-    return RUN_ALL_TESTS();
-}
