@@ -75,6 +75,13 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case floor_messages::save:
         MessageBoxA(nullptr, saveAtomically(firstText) ? "保存完成" : "保存失败", "信息：", MB_OK | MB_TASKMODAL);
         return 0;
+    case floor_messages::saveFromEditor: {
+        // What any save of the user's edits must also do: ask the control for its text.
+        std::string text(static_cast<size_t>(GetWindowTextLengthA(editor)) + 1, '\0');
+        text.resize(static_cast<size_t>(GetWindowTextA(editor, text.data(), static_cast<int>(text.size()))));
+        MessageBoxA(nullptr, saveAtomically(text) ? "保存完成" : "保存失败", "信息：", MB_OK | MB_TASKMODAL);
+        return 0;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

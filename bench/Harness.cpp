@@ -3,9 +3,11 @@
 // per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad.
 //
 // Usage: BenchHarness.exe --label L --hosts FILE --second FILE --windir DIR --runs N --keys N
-//                         [--figures switch,keys,save] [--quillane EXE] [--floor EXE] [--notepad EXE] [--out FILE]
+//                         [--figures switch,keys,save] [--quillane EXE] [--before EXE] [--floor EXE]
+//                         [--notepad EXE] [--out FILE]
 // FILE is the system hosts file the programs load; the second file is the profile (Quillane's `diy`
-// holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land.
+// holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land. --before
+// is an earlier build of Quillane, measured in the same runs and shown in two more columns.
 #include "bench/FloorMessages.h"
 
 #include <psapi.h>
@@ -230,7 +232,7 @@ std::vector<double> typeKeys(HWND editor, int count) {
 }
 
 struct Options {
-    std::string label, hosts, second, windir, quillane, floor, notepad, out;
+    std::string label, hosts, second, windir, quillane, before, floor, notepad, out;
     std::string figures = "switch,keys,save"; // besides start to ready and the peak, which every run gives
     int runs = 5, keys = 50;
 
@@ -240,7 +242,7 @@ struct Options {
 Options parse(int argc, char** argv) {
     Options o;
     std::map<std::string, std::string*> texts{{"--label", &o.label},       {"--hosts", &o.hosts},   {"--second", &o.second},
-                                              {"--windir", &o.windir},     {"--quillane", &o.quillane},
+                                              {"--windir", &o.windir},     {"--quillane", &o.quillane}, {"--before", &o.before},
                                               {"--floor", &o.floor},       {"--notepad", &o.notepad}, {"--out", &o.out},
                                               {"--figures", &o.figures}};
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -266,7 +268,7 @@ std::string folderOf(const std::string& path) {
 
 // One run's figures of one program; a missing figure stays empty.
 struct RunFigures {
-    std::optional<double> ready, keystroke, switching, save, peakMb;
+    std::optional<double> ready, keystroke, switching, save, saveFromEditor, peakMb;
 };
 
 using Figure = std::optional<double> RunFigures::*;
@@ -281,11 +283,13 @@ double peakWorkingSetMb(HANDLE process) {
 
 // Quillane and the floor go through the same steps: ready, switch to the second text and back, keystrokes
 // at the end of the first text, save, then the peak working set of the whole run.
-RunFigures runEditor(bool quillane, const Options& o, const std::string& first, const std::string& second) {
+// `exe` is a build of Quillane, or empty for the floor.
+RunFigures runEditor(const std::string& exe, const Options& o, const std::string& first, const std::string& second) {
     RunFigures figures;
     Child child;
+    const bool quillane = !exe.empty();
     if (quillane)
-        launch(child, "\"" + o.quillane + "\"", folderOf(o.quillane));
+        launch(child, "\"" + exe + "\"", folderOf(exe));
     else
         launch(child, "\"" + o.floor + "\" \"" + o.hosts + "\" \"" + o.second + "\"", "");
     figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
@@ -334,15 +338,25 @@ RunFigures runEditor(bool quillane, const Options& o, const std::string& first, 
         return figures;
     }
 
-    double start = now();
-    if (quillane)
-        PostMessageA(findButton(child.main, "保存到系统"), BM_CLICK, 0, 0);
-    else
-        PostMessageA(child.main, floor_messages::save, 0, 0);
-    HWND box = nullptr;
-    waitUntil([&] { return (box = findBox(child.info.dwProcessId, "保存完成")) != nullptr; }, 600, "\"保存完成\"");
-    figures.save = now() - start;
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    // Seconds from the request until "保存完成" is up; the box is then closed.
+    auto timeSave = [&](auto post) {
+        double start = now();
+        post();
+        HWND box = nullptr;
+        waitUntil([&] { return (box = findBox(child.info.dwProcessId, "保存完成")) != nullptr; }, 600, "\"保存完成\"");
+        double seconds = now() - start;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        waitUntil([&] { return !IsWindow(box); }, 60, "the box to close");
+        return seconds;
+    };
+    if (quillane) {
+        // Quillane's save always reads the editor's text first: one figure for both rows.
+        figures.save = timeSave([&] { PostMessageA(findButton(child.main, "保存到系统"), BM_CLICK, 0, 0); });
+        figures.saveFromEditor = figures.save;
+    } else {
+        figures.save = timeSave([&] { PostMessageA(child.main, floor_messages::save, 0, 0); });
+        figures.saveFromEditor = timeSave([&] { PostMessageA(child.main, floor_messages::saveFromEditor, 0, 0); });
+    }
 
     figures.peakMb = peakWorkingSetMb(child.info.hProcess);
     return figures;
@@ -375,18 +389,20 @@ int main(int argc, char** argv) {
         fail("the two texts must differ in length, or a switch cannot be seen");
     SetEnvironmentVariableA("windir", o.windir.c_str());
 
-    std::vector<RunFigures> quillane, floor, notepad;
+    std::vector<RunFigures> quillane, floor, notepad, before;
     for (int run = 1; run <= o.runs; ++run) {
-        // Alternate the order so that neither program always runs on a machine warmed by the other.
-        std::vector<int> order{0, 1, 2};
-        std::rotate(order.begin(), order.begin() + (run - 1) % 3, order.end());
+        // Alternate the order so that no program always runs on a machine warmed by another.
+        std::vector<int> order{0, 1, 2, 3};
+        std::rotate(order.begin(), order.begin() + (run - 1) % 4, order.end());
         for (int program : order) {
             if (program == 0 && !o.quillane.empty())
-                quillane.push_back(runEditor(true, o, first, second));
+                quillane.push_back(runEditor(o.quillane, o, first, second));
             if (program == 1 && !o.floor.empty())
-                floor.push_back(runEditor(false, o, first, second));
+                floor.push_back(runEditor(std::string(), o, first, second));
             if (program == 2 && !o.notepad.empty())
                 notepad.push_back(runNotepad(o, first));
+            if (program == 3 && !o.before.empty())
+                before.push_back(runEditor(o.before, o, first, second));
         }
         std::fprintf(stderr, "bench: %s run %d/%d done\n", o.label.c_str(), run, o.runs);
         std::fflush(stderr);
@@ -403,6 +419,7 @@ int main(int argc, char** argv) {
                         {"keystroke", &RunFigures::keystroke, 1, "ms", false},
                         {"switch and back", &RunFigures::switching, 1, "s", false},
                         {"save to system", &RunFigures::save, 1000, "ms", false},
+                        {"save, text read", &RunFigures::saveFromEditor, 1000, "ms", false},
                         {"peak working set", &RunFigures::peakMb, 1, "MB", true}};
     std::string table;
     for (const Row& row : rows) {
@@ -413,20 +430,27 @@ int main(int argc, char** argv) {
                     v.push_back(*(r.*row.figure));
             return v;
         };
-        std::vector<double> q = values(quillane), f = values(floor), n = values(notepad);
-        std::vector<double> ratios;
-        for (size_t i = 0; i < std::min(q.size(), f.size()); ++i)
-            if (f[i] > 0)
-                ratios.push_back(q[i] / f[i]);
-        char ratio[32] = "-";
-        if (!ratios.empty())
-            std::snprintf(ratio, sizeof ratio, "%.2f", median(ratios));
+        std::vector<double> q = values(quillane), f = values(floor), n = values(notepad), b = values(before);
+        auto ratio = [&](const std::vector<double>& program) {
+            std::vector<double> ratios;
+            for (size_t i = 0; i < std::min(program.size(), f.size()); ++i)
+                if (f[i] > 0)
+                    ratios.push_back(program[i] / f[i]);
+            char text[32] = "-";
+            if (!ratios.empty())
+                std::snprintf(text, sizeof text, "%.2f", median(ratios));
+            return std::string(text);
+        };
+        auto shown = [&](const std::vector<double>& v) { return show(v.empty() ? -1 : median(v), row.scale, row.unit); };
         char line[256];
-        std::snprintf(line, sizeof line, "%-17s %-9s %12s %12s %6s %12s\n", row.name, o.label.c_str(),
-                      show(q.empty() ? -1 : median(q), row.scale, row.unit).c_str(),
-                      show(f.empty() ? -1 : median(f), row.scale, row.unit).c_str(), ratio,
-                      show(!row.withNotepad || n.empty() ? -1 : median(n), row.scale, row.unit).c_str());
+        std::snprintf(line, sizeof line, "%-17s %-9s %12s %12s %6s %12s", row.name, o.label.c_str(), shown(q).c_str(),
+                      shown(f).c_str(), ratio(q).c_str(), row.withNotepad ? shown(n).c_str() : "-");
         table += line;
+        if (!o.before.empty()) {
+            std::snprintf(line, sizeof line, " %12s %6s", shown(b).c_str(), ratio(b).c_str());
+            table += line;
+        }
+        table += "\n";
     }
     std::fputs(table.c_str(), stdout);
     std::fflush(stdout);

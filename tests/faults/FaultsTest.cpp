@@ -78,6 +78,25 @@ Text hostsText(const char* pattern, std::size_t size) {
     return text;
 }
 
+// What an ANSI edit control shows of `bytes`: the text turned into UTF-16 and back in the ANSI code page.
+Text shownByAnEditControl(const Text& bytes) {
+    std::wstring wide(MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), wide.data(), int(wide.size()));
+    Text shown(WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), shown.data(), int(shown.size()), nullptr, nullptr);
+    return shown;
+}
+
+Text hex(const Text& bytes) {
+    Text out;
+    char pair[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X ", byte);
+        out += pair;
+    }
+    return out;
+}
+
 std::wstring wide(const Text& text) {
     std::wstring out(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
@@ -96,6 +115,8 @@ class Faults : public ::testing::Test {
         for (const char* part : {"", "\\system32", "\\system32\\drivers", "\\system32\\drivers\\etc"})
             CreateDirectoryA((windir + part).c_str(), nullptr);
     }
+
+    void expectNoProfileFolderCanBeMade();
 
     void addProfile(const Text& name, const Text& content) {
         CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
@@ -164,11 +185,14 @@ class Faults : public ::testing::Test {
 // --- A save killed at any moment leaves the old or the new content, and at most the one temporary file.
 
 TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
-    const Text oldText = hostsText("127.0.0.%d old-host-%07d.example\r\n", 256 * 1024);
-    const Text newText = hostsText("10.20.%d.9 new-%07d.example.org\r\n", 256 * 1024 + 4321);
-    systemHosts.write(oldText);
+    // Quillane reads the hosts file under %SystemRoot% and saves the one under %windir%. With the two
+    // apart, the editor starts with the new text and the target holds the old one, with no second text
+    // to load into the editor on every run (the edit control takes seconds per megabyte under Wine).
+    constexpr std::size_t megabytes = 3;
+    const Text oldText = hostsText("127.0.0.%d old-host-%07d.example\r\n", megabytes << 20);
+    const Text newText = hostsText("10.20.%d.9 new-%07d.example.org\r\n", (megabytes << 20) + 4321);
+    systemHosts.write(newText);
     prepare();
-    addProfile("new", newText);
     const Text target = savedHostsPath();
     const Text temporary = FileIo::writeTemporaryPath(target);
     writeFileBytes(target, oldText);
@@ -176,10 +200,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     // Starts with the new text in the editor, ready to save.
     const auto startReady = [&] {
         launch();
-        ASSERT_TRUE(waitUntil([&] { return editorLength() == oldText.size(); }, 30000));
-        ASSERT_TRUE(waitForEntries(3));
-        clickListEntry(list, 2);
-        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 60000));
     };
     LARGE_INTEGER frequency{}, started{}, now{};
     QueryPerformanceFrequency(&frequency);
@@ -206,6 +227,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     // The leftovers of one kill stay for the next run, so later saves meet them as a user's would.
     constexpr int runs = 50;
     int before = 0, during = 0, after = 0;
+    const DWORD killsStarted = GetTickCount();
     std::mt19937 random(20261215);
     for (int run = 0; run < runs; ++run) {
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -246,6 +268,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
                 "%d after (new)\n",
                 before, during, after);
     EXPECT_EQ(before + during + after, runs);
+    std::printf("%d kills on %zu MB texts in %.0f s\n", runs, megabytes, (GetTickCount() - killsStarted) / 1000.0);
 
     // The next successful save completes over whatever the last kill left.
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -259,7 +282,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     EXPECT_EQ(box->text, "保存完成");
     EXPECT_EQ(readFileBytes(target), newText);
     EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
-    EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), oldText) << "the load path is never written";
+    EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), newText) << "the load path is never written";
 }
 
 // --- Locked places.
@@ -343,20 +366,13 @@ TEST_F(Faults, LoadsFromSystemRootAndSavesToWindirWhenTheyDiffer) {
     EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
 }
 
-TEST_F(Faults, ARunFolderWhereNoProfileFolderCanBeMadeRefusesCreatesAndImports) {
-    systemHosts.write("");
-    prepare();
-    // Wine as root ignores a read-only folder: see whether one can be made here before relying on it.
-    SetFileAttributesA(runFolder.c_str(), FILE_ATTRIBUTE_READONLY);
-    const bool readOnlyHolds = !CreateDirectoryA((runFolder + "\\probe").c_str(), nullptr);
-    RemoveDirectoryA((runFolder + "\\probe").c_str());
-    SetFileAttributesA(runFolder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::printf("a read-only run folder %s new folders here; a file named diy blocks the folder instead\n",
-                readOnlyHolds ? "refuses" : "still takes");
-    writeFileBytes(runFolder + "\\diy", "not a folder");
+// Where no profile folder can be made, 新建 still lists its entry silently and the import says so; the
+// run folder and everything around it stay as they were.
+void Faults::expectNoProfileFolderCanBeMade() {
     const Text source = folder / "source.txt";
     writeFileBytes(source, "8.8.8.8 import");
-    const Snapshot beforeRun = snapshot(folder.path());
+    const Snapshot aroundBefore = snapshot(folder.path());
+    const Snapshot runBefore = snapshot(runFolder);
     launch();
 
     newProfileNamed("p");
@@ -367,7 +383,30 @@ TEST_F(Faults, ARunFolderWhereNoProfileFolderCanBeMadeRefusesCreatesAndImports) 
     const std::optional<Box> box = importIntoProfiles(source, "q");
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, "导入失败 请手动在本软件目录下创建 diy 为名的文件夹");
-    EXPECT_EQ(snapshot(folder.path()), beforeRun);
+    EXPECT_EQ(snapshot(folder.path()), aroundBefore);
+    EXPECT_EQ(snapshot(runFolder), runBefore);
+}
+
+TEST_F(Faults, AReadOnlyRunFolderWithoutAProfileFolderRefusesCreatesAndImports) {
+    // Made by the test's set-up outside Wine (an immutable folder holding a copy of the exe), since Wine
+    // running as root does not enforce the read-only attribute.
+    char given[MAX_PATH] = "";
+    if (!GetEnvironmentVariableA("QUILLANE_READONLY_RUN", given, MAX_PATH) || !fileExists(Text(given) + "\\Quillane.exe"))
+        GTEST_SKIP() << "no read-only run folder was made for this run";
+    systemHosts.write("");
+    prepare();
+    runFolder = given;
+    exe = runFolder + "\\Quillane.exe";
+    ASSERT_FALSE(CreateDirectoryA((runFolder + "\\probe").c_str(), nullptr)) << "the run folder takes new folders";
+    ASSERT_FALSE(fileExists(runFolder + "\\diy"));
+    expectNoProfileFolderCanBeMade();
+}
+
+TEST_F(Faults, AFileNamedDiyInTheRunFolderRefusesCreatesAndImports) {
+    systemHosts.write("");
+    prepare();
+    writeFileBytes(runFolder + "\\diy", "not a folder");
+    expectNoProfileFolderCanBeMade();
     EXPECT_EQ(readFileBytes(runFolder + "\\diy"), "not a folder");
 }
 
@@ -470,6 +509,8 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     writeFileBytes(zeros, Text("1.1.1.1 bin\x01\x02\xFF", 14) + Text(1, '\0') + "after the zero");
     const Text utf16 = folder / "utf16.txt";
     writeFileBytes(utf16, Text("1\0.\0" "2\0", 6)); // UTF-16LE without a byte order mark
+    const Text utf16Marked = folder / "utf16 marked.txt";
+    writeFileBytes(utf16Marked, Text("\xFF\xFE" "1\0.\0" "2\0", 8));
     const Text aFolder = folder / "a folder";
     CreateDirectoryA(aFolder.c_str(), nullptr);
     const Text locked = folder / "locked.txt";
@@ -497,6 +538,15 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     box = dropReplacing({utf16});
     EXPECT_FALSE(box);
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1"; })) << "up to the first zero";
+
+    // The text is the three bytes before the first zero (FF FE 31). FF and FE 31 are no GBK characters,
+    // so the control shows them as the code page maps them, just as any ANSI edit control would.
+    box = dropReplacing({utf16Marked});
+    EXPECT_FALSE(box);
+    const Text markedShown = shownByAnEditControl("\xFF\xFE" "1");
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == markedShown; }))
+        << "shows " << hex(editTextOf(editor)) << "instead of " << hex(markedShown);
+    std::printf("a UTF-16 file with a byte order mark shows as %s\n", hex(editTextOf(editor)).c_str());
 
     setEditText(editor, "keep me");
     Lock lock(locked);
@@ -526,26 +576,34 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     OleUninitialize();
 }
 
-// Disabled: under Wine the edit control takes minutes to show a text this size (a 3 MB text takes
-// seconds), beyond the suite's time budget. Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(Drops, DISABLED_AFiftyMegabyteFileImportsWhole) {
+// Fifty megabytes: copied whole into the profile folder, and shown whole in the editor. The edit control
+// takes minutes to wrap a text this size under Wine, so the waits are long.
+TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {
     systemHosts.write("start");
     prepare();
     const Text big = folder / "big.txt";
     const Text bigText = hostsText("192.168.%d.1 big-%08d.example.net\r\n", 50 * 1024 * 1024);
     writeFileBytes(big, bigText);
     launch();
-    OleInitialize(nullptr);
-    LARGE_INTEGER frequency{}, started{}, ended{};
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&started);
-    const std::optional<Box> box = dropReplacing({big});
-    EXPECT_FALSE(box);
-    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 120000)) << editorLength();
-    QueryPerformanceCounter(&ended);
-    std::printf("50 MB drop shown in %.0f ms\n", double(ended.QuadPart - started.QuadPart) * 1000.0 / frequency.QuadPart);
-    EXPECT_EQ(editTextOf(editor), bigText);
-    OleUninitialize();
+
+    const std::optional<Box> imported = importIntoProfiles(big, "big");
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->text, "导入成功 重启本程序生效!");
+    EXPECT_TRUE(readFileBytes(runFolder + "\\diy\\big") == bigText);
+
+    const DWORD started = GetTickCount();
+    ASSERT_TRUE(chooseMenuItem(main, 0, 1)); // 导入hosts
+    HWND open = waitForOpenDialog(processId());
+    ASSERT_TRUE(open);
+    setEditText(openDialogFileNameBox(open), big);
+    answer(open, IDOK);
+    const std::optional<Box> question = answerNextBox(processId(), IDNO);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text, "追加到编辑框尾部么??");
+    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 400000)) << editorLength();
+    std::printf("a 50 MB file shown in the editor %.0f s after the answer\n", (GetTickCount() - started) / 1000.0);
+    EXPECT_TRUE(editTextOf(editor) == bigText);
+    EXPECT_TRUE(noMessageBoxFor(processId(), 300));
 }
 
 // --- Ten thousand profiles.
