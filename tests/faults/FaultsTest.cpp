@@ -4,6 +4,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/win32/driver/Driver.h"
 #include "tests/win32/driver/FileListData.h"
+#include "tests/win32/driver/RunFixture.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>
@@ -104,48 +105,15 @@ std::wstring wide(const Text& text) {
     return out;
 }
 
-class Faults : public ::testing::Test {
+class Faults : public RunFixture {
   protected:
-    void prepare() {
-        runFolder = folder / "run";
-        ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr));
-        exe = runFolder + "\\Quillane.exe";
-        ASSERT_TRUE(CopyFileA(exeUnderTest().c_str(), exe.c_str(), FALSE)) << "no exe at " << exeUnderTest();
-        windir = folder / "windows";
-        for (const char* part : {"", "\\system32", "\\system32\\drivers", "\\system32\\drivers\\etc"})
-            CreateDirectoryA((windir + part).c_str(), nullptr);
-    }
+    Faults() : RunFixture("faults") {}
 
     void expectNoProfileFolderCanBeMade();
 
-    void addProfile(const Text& name, const Text& content) {
-        CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
-        writeFileBytes(runFolder + "\\diy\\" + name, content);
-    }
-
-    void launch() {
-        program = Program::start(exe, {{"windir", windir}});
-        ASSERT_TRUE(program) << "could not start " << exe;
-        main = program->mainWindow();
-        ASSERT_TRUE(main) << "no main window";
-        editor = findControl(main, ControlId::editor);
-        list = findControl(main, ControlId::profileList);
-        saveProfile = findControl(main, ControlId::saveProfileButton);
-        saveSystem = findControl(main, ControlId::saveSystemButton);
-        manualEdit = findControl(main, ControlId::manualEditBox);
-        ASSERT_TRUE(editor && list && saveProfile && saveSystem && manualEdit);
-    }
-
-    std::size_t listCount() const { return static_cast<std::size_t>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
     std::size_t editorLength() const {
         return static_cast<std::size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
     }
-    bool waitForEntries(std::size_t count, DWORD timeoutMs = defaultTimeout) {
-        return waitUntil([&] { return listCount() == count; }, timeoutMs);
-    }
-    Text etc() const { return windir + "\\system32\\drivers\\etc"; }
-    Text savedHostsPath() const { return etc() + "\\hosts"; }
-    DWORD processId() const { return program->processId(); }
 
     // Starts 新建 from the context menu and answers its prompt with `name`.
     void newProfileNamed(const Text& name) {
@@ -173,13 +141,6 @@ class Faults : public ::testing::Test {
         answer(prompt, IDOK);
         return answerNextBox(processId(), IDOK);
     }
-
-    TempFolder folder{"faults"};
-    SystemHostsGuard systemHosts;
-    Text runFolder, exe, windir;
-    std::unique_ptr<Program> program;
-    HWND main = nullptr, editor = nullptr, list = nullptr, saveProfile = nullptr, saveSystem = nullptr,
-         manualEdit = nullptr;
 };
 
 // --- A save killed at any moment leaves the old or the new content, and at most the one temporary file.

@@ -4,6 +4,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/win32/driver/Driver.h"
 #include "tests/win32/driver/FileListData.h"
+#include "tests/win32/driver/RunFixture.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>
@@ -19,48 +20,15 @@ using namespace driver;
 const Text current = "当前";
 const Text preset = "广告屏蔽+谷歌加速";
 
-class Quillane : public ::testing::Test {
+class Quillane : public RunFixture {
   protected:
-    // Copies the exe into a fresh run folder (named `runFolderName` inside the test's folder) and makes
-    // the throw-away Windows folder that the save goes to.
-    void prepare(const Text& runFolderName = "run") {
-        runFolder = folder / runFolderName;
-        ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr));
-        exe = runFolder + "\\Quillane.exe";
-        ASSERT_TRUE(CopyFileA(exeUnderTest().c_str(), exe.c_str(), FALSE)) << "no exe at " << exeUnderTest();
-        windir = folder / "windows";
-        for (const char* part : {"", "\\system32", "\\system32\\drivers", "\\system32\\drivers\\etc"})
-            CreateDirectoryA((windir + part).c_str(), nullptr);
-    }
-
-    void addProfile(const Text& name, const Text& content) {
-        CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
-        writeFileBytes(runFolder + "\\diy\\" + name, content);
-    }
-
-    void launch() {
-        program = Program::start(exe, {{"windir", windir}});
-        ASSERT_TRUE(program) << "could not start " << exe;
-        main = program->mainWindow();
-        ASSERT_TRUE(main) << "no main window";
-        editor = findControl(main, ControlId::editor);
-        list = findControl(main, ControlId::profileList);
-        saveProfile = findControl(main, ControlId::saveProfileButton);
-        saveSystem = findControl(main, ControlId::saveSystemButton);
-        fillXp = findControl(main, ControlId::fillXpButton);
-        manualEdit = findControl(main, ControlId::manualEditBox);
-        ASSERT_TRUE(editor && list && saveProfile && saveSystem && fillXp && manualEdit);
-    }
+    Quillane() : RunFixture("e2e") {}
 
     // The fixed entries followed by the profile files in the order the file system gives them.
     std::vector<Text> expectedEntries() {
         std::vector<Text> entries{current, preset};
         FileIo::listFiles(runFolder + "\\diy\\*", [&](const Text& name) { entries.push_back(name); });
         return entries;
-    }
-
-    bool waitForEntries(std::size_t count) {
-        return waitUntil([&] { return listEntries(list).size() == count; });
     }
 
     // Presses Tab until `control` has the focus; the ring has six places.
@@ -78,19 +46,10 @@ class Quillane : public ::testing::Test {
         return waitUntil([&] { return editTextOf(editor) == text; }, 5000);
     }
 
-    Text savedHostsPath() const { return windir + "\\system32\\drivers\\etc\\hosts"; }
-    DWORD processId() const { return program->processId(); }
 
     std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) {
         return program->waitForExit(timeoutMs);
     }
-
-    TempFolder folder{"e2e"};
-    SystemHostsGuard systemHosts;
-    Text runFolder, exe, windir;
-    std::unique_ptr<Program> program;
-    HWND main = nullptr, editor = nullptr, list = nullptr, saveProfile = nullptr, saveSystem = nullptr,
-         fillXp = nullptr, manualEdit = nullptr;
 };
 
 // Saves what the screen shows around the main window as a BMP in the build's artifacts folder.

@@ -1,0 +1,44 @@
+#include "tests/win32/driver/RunFixture.h"
+
+#include "win32/ControlIds.h"
+
+namespace driver {
+
+void RunFixture::prepare(const Text& runFolderName) {
+    runFolder = folder / runFolderName;
+    ASSERT_TRUE(CreateDirectoryA(runFolder.c_str(), nullptr));
+    exe = runFolder + "\\Quillane.exe";
+    ASSERT_TRUE(CopyFileA(exeUnderTest().c_str(), exe.c_str(), FALSE)) << "no exe at " << exeUnderTest();
+    windir = folder / "windows";
+    for (const char* part : {"", "\\system32", "\\system32\\drivers", "\\system32\\drivers\\etc"})
+        CreateDirectoryA((windir + part).c_str(), nullptr);
+}
+
+void RunFixture::addProfile(const Text& name, const Text& content) {
+    CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
+    writeFileBytes(runFolder + "\\diy\\" + name, content);
+}
+
+void RunFixture::launch() {
+    program = Program::start(exe, {{"windir", windir}});
+    ASSERT_TRUE(program) << "could not start " << exe;
+    main = program->mainWindow();
+    ASSERT_TRUE(main) << "no main window";
+    editor = findControl(main, ControlId::editor);
+    list = findControl(main, ControlId::profileList);
+    saveProfile = findControl(main, ControlId::saveProfileButton);
+    saveSystem = findControl(main, ControlId::saveSystemButton);
+    fillXp = findControl(main, ControlId::fillXpButton);
+    manualEdit = findControl(main, ControlId::manualEditBox);
+    ASSERT_TRUE(editor && list && saveProfile && saveSystem && fillXp && manualEdit);
+}
+
+std::size_t RunFixture::listCount() const {
+    return static_cast<std::size_t>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+}
+
+bool RunFixture::waitForEntries(std::size_t count, DWORD timeoutMs) const {
+    return waitUntil([&] { return listCount() == count; }, timeoutMs);
+}
+
+} // namespace driver
