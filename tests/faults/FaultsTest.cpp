@@ -601,10 +601,12 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     EXPECT_EQ(listEntries(list), expected);
     program.reset();
 
-    // Closing while the listing is still under way ends cleanly.
+    // Closing while the listing is still under way ends cleanly: the worker is busy appending.
     launch();
+    ASSERT_TRUE(waitUntil([&] { return listCount() >= 100; }, 30000));
     const std::size_t listedAtClose = listCount();
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_LT(listedAtClose, expected.size()) << "the listing ended before the close";
     EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(program->waitForExit(20000), std::optional<DWORD>(0));
     std::printf("closed with %zu of %zu entries listed\n", listedAtClose, expected.size());
