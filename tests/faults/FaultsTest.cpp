@@ -38,7 +38,8 @@ void snapshotInto(const Text& root, const Text& relative, const Text& skip, Snap
         const Text path = relative + "\\" + name;
         if (path == skip) continue;
         into[path] = {(ULONGLONG(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow,
-                      (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime,
+                      (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) |
+                          entry.ftLastWriteTime.dwLowDateTime,
                       entry.dwFileAttributes};
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) snapshotInto(root, path, skip, into);
     } while (FindNextFileA(search, &entry));
@@ -83,8 +84,10 @@ Text hostsText(const char* pattern, std::size_t size) {
 Text shownByAnEditControl(const Text& bytes) {
     std::wstring wide(MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0), L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), wide.data(), int(wide.size()));
-    Text shown(WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), shown.data(), int(shown.size()), nullptr, nullptr);
+    Text shown(WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr),
+               '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), shown.data(), int(shown.size()), nullptr,
+                        nullptr);
     return shown;
 }
 
@@ -229,7 +232,8 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
                 "%d after (new)\n",
                 before, during, after);
     EXPECT_EQ(before + during + after, runs);
-    std::printf("%d kills on %zu MB texts in %.0f s\n", runs, megabytes, (GetTickCount() - killsStarted) / 1000.0);
+    std::printf("%d kills on %zu MB texts in %.0f s\n", runs, megabytes,
+                (GetTickCount() - killsStarted) / 1000.0);
 
     // The next successful save completes over whatever the last kill left.
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -352,13 +356,15 @@ TEST_F(Faults, AReadOnlyRunFolderWithoutAProfileFolderRefusesCreatesAndImports) 
     // Made by the test's set-up outside Wine (an immutable folder holding a copy of the exe), since Wine
     // running as root does not enforce the read-only attribute.
     char given[MAX_PATH] = "";
-    if (!GetEnvironmentVariableA("QUILLANE_READONLY_RUN", given, MAX_PATH) || !fileExists(Text(given) + "\\Quillane.exe"))
+    if (!GetEnvironmentVariableA("QUILLANE_READONLY_RUN", given, MAX_PATH) ||
+        !fileExists(Text(given) + "\\Quillane.exe"))
         GTEST_SKIP() << "no read-only run folder was made for this run";
     systemHosts.write("");
     prepare();
     runFolder = given;
     exe = runFolder + "\\Quillane.exe";
-    ASSERT_FALSE(CreateDirectoryA((runFolder + "\\probe").c_str(), nullptr)) << "the run folder takes new folders";
+    ASSERT_FALSE(CreateDirectoryA((runFolder + "\\probe").c_str(), nullptr))
+        << "the run folder takes new folders";
     ASSERT_FALSE(fileExists(runFolder + "\\diy"));
     expectNoProfileFolderCanBeMade();
 }
@@ -377,9 +383,9 @@ TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
     enum Expect { Refused, Accepted, NoFile };
     const Text longName(300, 'n');
     const std::vector<std::pair<Text, Expect>> names = {
-        {"..\\x", Refused},    {"a\\b", Refused},      {"C:x", Refused},        {"x:stream", Refused},
-        {"CON", Refused},      {"nul.txt", Refused},   {"COM1", Refused},       {longName, NoFile},
-        {"\x81\x5C", Accepted}, {"x\x81\x5C", Accepted}, {" lead", Accepted},     {"trail ", Accepted},
+        {"..\\x", Refused},     {"a\\b", Refused},       {"C:x", Refused},    {"x:stream", Refused},
+        {"CON", Refused},       {"nul.txt", Refused},    {"COM1", Refused},   {longName, NoFile},
+        {"\x81\x5C", Accepted}, {"x\x81\x5C", Accepted}, {" lead", Accepted}, {"trail ", Accepted},
     };
     systemHosts.write("");
     prepare();
@@ -398,7 +404,8 @@ TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
         ASSERT_FALSE(HasFailure());
         Box box;
         ASSERT_TRUE(waitUntil([&] {
-            if (HWND b = findWindowOf(processId(), "#32770", [](HWND w) { return GetDlgItem(w, 0xFFFF) != nullptr; }))
+            if (HWND b = findWindowOf(processId(), "#32770",
+                                      [](HWND w) { return GetDlgItem(w, 0xFFFF) != nullptr; }))
                 box = {b, windowTextOf(GetDlgItem(b, 0xFFFF)), windowTextOf(b)};
             return box.window || listCount() > entries;
         }));
@@ -446,8 +453,8 @@ class Drops : public Faults {
     // follows it, if one does.
     std::optional<Box> dropReplacing(const std::vector<Text>& paths) {
         std::optional<Box> question, followUp;
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(TestDataObject::withFiles(paths),
-                                                                         [](TestDataObject* d) { d->Release(); });
+        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
+            TestDataObject::withFiles(paths), [](TestDataObject* d) { d->Release(); });
         dragAndDrop(data.get(), editor, [&] {
             question = answerNextBox(processId(), IDNO);
             followUp = answerNextBox(processId(), IDOK, 1500);
@@ -469,9 +476,14 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     const Text zeros = folder / "binary.bin";
     writeFileBytes(zeros, Text("1.1.1.1 bin\x01\x02\xFF", 14) + Text(1, '\0') + "after the zero");
     const Text utf16 = folder / "utf16.txt";
-    writeFileBytes(utf16, Text("1\0.\0" "2\0", 6)); // UTF-16LE without a byte order mark
+    writeFileBytes(utf16, Text("1\0.\0"
+                               "2\0",
+                               6)); // UTF-16LE without a byte order mark
     const Text utf16Marked = folder / "utf16 marked.txt";
-    writeFileBytes(utf16Marked, Text("\xFF\xFE" "1\0.\0" "2\0", 8));
+    writeFileBytes(utf16Marked, Text("\xFF\xFE"
+                                     "1\0.\0"
+                                     "2\0",
+                                     8));
     const Text aFolder = folder / "a folder";
     CreateDirectoryA(aFolder.c_str(), nullptr);
     const Text locked = folder / "locked.txt";
@@ -484,8 +496,8 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     }
     longPath += "\\long.txt";
     {
-        HANDLE file = CreateFileW((L"\\\\?\\" + wide(longPath)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW((L"\\\\?\\" + wide(longPath)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         DWORD written = 0;
         WriteFile(file, "long", 4, &written, nullptr);
@@ -504,7 +516,8 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     // so the control shows them as the code page maps them, just as any ANSI edit control would.
     box = dropReplacing({utf16Marked});
     EXPECT_FALSE(box);
-    const Text markedShown = shownByAnEditControl("\xFF\xFE" "1");
+    const Text markedShown = shownByAnEditControl("\xFF\xFE"
+                                                  "1");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == markedShown; }))
         << "shows " << hex(editTextOf(editor)) << "instead of " << hex(markedShown);
     std::printf("a UTF-16 file with a byte order mark shows as %s\n", hex(editTextOf(editor)).c_str());
@@ -562,7 +575,8 @@ TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text, "追加到编辑框尾部么??");
     EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 400000)) << editorLength();
-    std::printf("a 50 MB file shown in the editor %.0f s after the answer\n", (GetTickCount() - started) / 1000.0);
+    std::printf("a 50 MB file shown in the editor %.0f s after the answer\n",
+                (GetTickCount() - started) / 1000.0);
     EXPECT_TRUE(editTextOf(editor) == bigText);
     EXPECT_TRUE(noMessageBoxFor(processId(), 300));
 }
@@ -575,13 +589,16 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     CreateDirectoryA((runFolder + "\\diy").c_str(), nullptr);
     std::mt19937 random(7);
     for (int i = 0; i < 10000; ++i) {
-        const Text path = runFolder + "\\diy\\p" + std::to_string(random() % 100000000) + "-" + std::to_string(i);
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const Text path =
+            runFolder + "\\diy\\p" + std::to_string(random() % 100000000) + "-" + std::to_string(i);
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
         CloseHandle(file);
     }
     std::vector<Text> expected{current, preset};
-    for (const Text& name : filesIn(runFolder + "\\diy")) expected.push_back(name);
+    for (const Text& name : filesIn(runFolder + "\\diy"))
+        expected.push_back(name);
     ASSERT_EQ(expected.size(), 10002u);
 
     launch();
@@ -597,7 +614,8 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
         ASSERT_LT(pingsDuringListing, 100000) << "the listing stalls at " << listCount();
         Sleep(20);
     }
-    std::printf("%d pings answered during the listing, the slowest in %lu ms\n", pingsDuringListing, slowestPing);
+    std::printf("%d pings answered during the listing, the slowest in %lu ms\n", pingsDuringListing,
+                slowestPing);
     EXPECT_EQ(listEntries(list), expected);
     program.reset();
 

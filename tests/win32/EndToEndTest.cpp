@@ -46,7 +46,6 @@ class Quillane : public RunFixture {
         return waitUntil([&] { return editTextOf(editor) == text; }, 5000);
     }
 
-
     std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) {
         return program->waitForExit(timeoutMs);
     }
@@ -161,7 +160,7 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
     EXPECT_TRUE(IsWindowVisible(main));
 
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); // the title bar's close button
-    EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
+    EXPECT_TRUE(answerNextBox(processId(), IDNO));  // the close-time offer
     EXPECT_EQ(exitAfter(), std::optional<DWORD>(0));
 }
 
