@@ -382,13 +382,25 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
     DWORD targetProcess = 0;
     GetWindowThreadProcessId(target, &targetProcess);
     std::atomic<bool> dropEnded{false};
+    TestDropSource dropSource;
+    // Waits on the mover's thread, without pumping messages (the drag loop pumps the driver's thread).
+    const auto waitFor = [](const std::function<bool()>& ready, DWORD timeoutMs) {
+        for (const ULONGLONG end = GetTickCount64() + timeoutMs; !ready() && GetTickCount64() < end;)
+            Sleep(20);
+    };
     std::thread mover([&] {
-        Sleep(300);
+        // Until the drag loop holds the pointer, a release would go to the window under it and the drag
+        // would never see it: on a slow machine the loop starts late.
+        waitFor([&] { return dropSource.tracking(); }, 10000);
+        Sleep(100);
         for (int step = 1; step <= 20; ++step) {
             sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 80 + (goal.x - 80) * step / 20,
                       80 + (goal.y - 80) * step / 20);
             Sleep(40);
         }
+        // Released once the target has answered for the pointer's last place, or after a while when it
+        // refuses the data.
+        waitFor([&] { return dropSource.lastEffect() != DROPEFFECT_NONE; }, 2000);
         Sleep(200);
         sendMouse(MOUSEEVENTF_LEFTUP);
         if (whileDropping) whileDropping();
@@ -397,7 +409,6 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
             if (auto extra = waitForMessageBox(targetProcess, 200)) answer(extra->window, IDOK);
         }
     });
-    TestDropSource dropSource;
     DWORD effect = DROPEFFECT_NONE;
     outcome.result = DoDragDrop(data, &dropSource, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
     outcome.effect = effect;

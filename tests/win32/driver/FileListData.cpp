@@ -89,6 +89,7 @@ HRESULT TestDropSource::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT TestDropSource::QueryContinueDrag(BOOL escape, DWORD keyState) {
+    tracking_ = true;
     if (escape || GetTickCount64() > deadline_) return DRAGDROP_S_CANCEL;
     if (!(keyState & MK_LBUTTON)) return DRAGDROP_S_DROP;
     return S_OK;

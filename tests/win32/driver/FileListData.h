@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <atomic>
 #include <vector>
 
 // A small IDataObject for drag-and-drop tests (Wine has no SHCreateDataObject): it serves either a file
@@ -48,9 +49,19 @@ class TestDropSource final : public IDropSource {
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; } // lives on the caller's stack
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keyState) override;
-    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
+        lastEffect_ = effect;
+        return DRAGDROP_S_USEDEFAULTCURSORS;
+    }
+
+    // The drag loop has asked at least once: it holds the pointer, and a release now ends the drag.
+    bool tracking() const { return tracking_; }
+    // The effect the target last chose, as the loop passed it on.
+    DWORD lastEffect() const { return lastEffect_; }
 
   private:
+    std::atomic<bool> tracking_{false};
+    std::atomic<DWORD> lastEffect_{DROPEFFECT_NONE};
     // A drag whose release never arrives is cancelled rather than hanging the test.
     ULONGLONG deadline_ = GetTickCount64() + 20000;
 };
