@@ -7,6 +7,7 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -123,9 +124,18 @@ std::unique_ptr<Program> Program::start(const Text& exe,
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-        return nullptr;
+    // Right after a process of the same exe was killed, Wine now and then refuses a new one for a moment:
+    // try again a few times, and say so.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+            break;
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "driver: starting %s failed with error %lu (attempt %d)\n", exe.c_str(),
+                     static_cast<unsigned long>(error), attempt);
+        if (attempt == 5) return nullptr;
+        pause(500);
+    }
     CloseHandle(info.hThread);
     return std::unique_ptr<Program>(new Program(UniqueHandle(info.hProcess), info.dwProcessId));
 }
