@@ -26,5 +26,12 @@ constexpr int deleteProfile = 401;
 constexpr int newProfile = 402;
 } // namespace CommandId
 
+// The text prompt's controls; test drivers type into its input box.
+namespace PromptId {
+constexpr int frame = 100;
+constexpr int label = 101;
+constexpr int input = 102;
+} // namespace PromptId
+
 // The main window's class name.
 inline constexpr char mainWindowClass[] = "QuillaneMainWindow";

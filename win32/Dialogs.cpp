@@ -1,5 +1,7 @@
 #include "win32/Dialogs.h"
 
+#include "win32/ControlIds.h"
+
 #include <commdlg.h>
 
 #include <cstring>
@@ -36,8 +38,6 @@ MessageResult showMessageBox(const Text& text, MessageButtons buttons, const Tex
 }
 
 namespace {
-
-enum PromptControl : WORD { PromptFrame = 100, PromptLabel = 101, PromptInput = 102 };
 
 // A DLGTEMPLATE with its items, built in memory: every part is WORD-aligned and every item DWORD-aligned.
 class DialogTemplate {
@@ -117,8 +117,8 @@ INT_PTR CALLBACK promptProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const auto* state = reinterpret_cast<PromptState*>(lParam);
         SetWindowTextA(dialog, state->caption.c_str());
-        SetDlgItemTextA(dialog, PromptLabel, state->prompt.c_str());
-        HWND input = GetDlgItem(dialog, PromptInput);
+        SetDlgItemTextA(dialog, PromptId::label, state->prompt.c_str());
+        HWND input = GetDlgItem(dialog, PromptId::input);
         SetWindowTextA(input, state->initial.c_str());
         SendMessageA(input, EM_SETSEL, 0, -1);
         SetFocus(input);
@@ -128,7 +128,7 @@ INT_PTR CALLBACK promptProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (message == WM_COMMAND && state) {
         switch (LOWORD(wParam)) {
         case IDOK:
-            state->answer = dialogItemText(dialog, PromptInput);
+            state->answer = dialogItemText(dialog, PromptId::input);
             EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL: // the Cancel button, Esc and the close box
@@ -145,9 +145,9 @@ INT_PTR CALLBACK promptProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 Text promptForText(HWND owner, const Text& prompt, const Text& caption, const Text& initial) {
     DialogTemplate dialog(DS_CENTER | DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 252,
                           92, 9, L"宋体");
-    dialog.addItem(SS_LEFT, 7, 7, 238, 35, PromptFrame, staticAtom, L"");
-    dialog.addItem(SS_LEFT, 12, 11, 229, 27, PromptLabel, staticAtom, L"");
-    dialog.addItem(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 45, 238, 12, PromptInput, editAtom, L"");
+    dialog.addItem(SS_LEFT, 7, 7, 238, 35, PromptId::frame, staticAtom, L"");
+    dialog.addItem(SS_LEFT, 12, 11, 229, 27, PromptId::label, staticAtom, L"");
+    dialog.addItem(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 45, 238, 12, PromptId::input, editAtom, L"");
     dialog.addItem(BS_DEFPUSHBUTTON | WS_TABSTOP, 63, 66, 55, 19, IDOK, buttonAtom, L"确认输入(&O)");
     dialog.addItem(BS_PUSHBUTTON | WS_TABSTOP, 134, 66, 55, 19, IDCANCEL, buttonAtom, L"取消(&C)");
     PromptState state{prompt, caption, initial, initial};

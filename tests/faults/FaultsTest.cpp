@@ -126,7 +126,7 @@ class Faults : public RunFixture {
         chooseFromContextMenu(popup, 1);
         HWND prompt = waitForPrompt(processId());
         ASSERT_TRUE(prompt);
-        setEditText(GetDlgItem(prompt, 102), name);
+        setEditText(GetDlgItem(prompt, PromptId::input), name);
         answer(prompt, IDOK);
         ASSERT_TRUE(waitUntil([&] { return !IsWindow(prompt); }));
     }
@@ -140,7 +140,7 @@ class Faults : public RunFixture {
         answer(open, IDOK);
         HWND prompt = waitForPrompt(processId());
         if (!prompt) return std::nullopt;
-        setEditText(GetDlgItem(prompt, 102), name);
+        setEditText(GetDlgItem(prompt, PromptId::input), name);
         answer(prompt, IDOK);
         return answerNextBox(processId(), IDOK);
     }

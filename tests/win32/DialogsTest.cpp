@@ -1,5 +1,7 @@
 #include "win32/Dialogs.h"
 
+#include "win32/ControlIds.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -43,14 +45,14 @@ TEST(TextPrompt, OkGivesTheTypedTextUntrimmedAndTheDialogShowsItsTexts) {
             label = itemText(dialog, 101);
             ok = itemText(dialog, IDOK);
             cancel = itemText(dialog, IDCANCEL);
-            initialShown = itemText(dialog, 102);
-            SendDlgItemMessageA(dialog, 102, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart),
+            initialShown = itemText(dialog, PromptId::input);
+            SendDlgItemMessageA(dialog, PromptId::input, EM_GETSEL, reinterpret_cast<WPARAM>(&selectionStart),
                                 reinterpret_cast<LPARAM>(&selectionEnd));
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
             GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
-            inputFocused = info.hwndFocus == GetDlgItem(dialog, 102);
-            SetDlgItemTextA(dialog, 102, "  新 name ");
+            inputFocused = info.hwndFocus == GetDlgItem(dialog, PromptId::input);
+            SetDlgItemTextA(dialog, PromptId::input, "  新 name ");
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         });
         answer = promptForText(nullptr, "请输入名称", "hosts名", "abc");
@@ -72,7 +74,7 @@ TEST(TextPrompt, CancelAndTheCloseBoxGiveTheInitialText) {
         Text answer = "unset";
         {
             DialogUser user("导入名", [command = command](HWND dialog) {
-                SetDlgItemTextA(dialog, 102, "typed");
+                SetDlgItemTextA(dialog, PromptId::input, "typed");
                 PostMessageA(dialog, WM_COMMAND, command, 0);
             });
             answer = promptForText(nullptr, "请输入导入名", "导入名", initial);
@@ -82,7 +84,7 @@ TEST(TextPrompt, CancelAndTheCloseBoxGiveTheInitialText) {
     Text answer;
     {
         DialogUser user("导入名", [](HWND dialog) {
-            SetDlgItemTextA(dialog, 102, "typed");
+            SetDlgItemTextA(dialog, PromptId::input, "typed");
             PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
         answer = promptForText(nullptr, "请输入导入名", "导入名", "");
@@ -101,7 +103,7 @@ TEST(TextPrompt, IsCentredWithTheDialogUnitLayout) {
             MapDialogRect(dialog, &expectedClient);
             MapDialogRect(dialog, &expectedInput);
             MapDialogRect(dialog, &expectedOk);
-            GetWindowRect(GetDlgItem(dialog, 102), &input);
+            GetWindowRect(GetDlgItem(dialog, PromptId::input), &input);
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&input), 2);
             GetWindowRect(GetDlgItem(dialog, IDOK), &okButton);
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&okButton), 2);

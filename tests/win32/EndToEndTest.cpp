@@ -334,7 +334,7 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     HWND prompt = waitForPrompt(processId());
     ASSERT_TRUE(prompt);
     EXPECT_EQ(windowTextOf(prompt), "导入名");
-    setEditText(GetDlgItem(prompt, 102), "导入的");
+    setEditText(GetDlgItem(prompt, PromptId::input), "导入的");
     answer(prompt, IDOK);
     box = answerNextBox(processId(), IDOK);
     ASSERT_TRUE(box);
@@ -387,7 +387,7 @@ TEST_F(Quillane, ContextMenuOpensAtThePointerAndCreatesAndDeletesProfiles) {
     HWND prompt = waitForPrompt(processId());
     ASSERT_TRUE(prompt);
     EXPECT_EQ(windowTextOf(prompt), "hosts名");
-    setEditText(GetDlgItem(prompt, 102), "new one");
+    setEditText(GetDlgItem(prompt, PromptId::input), "new one");
     answer(prompt, IDOK);
     ASSERT_TRUE(waitForEntries(4));
     EXPECT_EQ(listEntries(list)[3], "new one");

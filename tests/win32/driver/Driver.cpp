@@ -3,6 +3,7 @@
 #include "core/FileIo.h"
 #include "core/HostsPaths.h"
 #include "tests/win32/driver/FileListData.h"
+#include "win32/ControlIds.h"
 
 #include <ole2.h>
 
@@ -278,7 +279,7 @@ std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs) {
 
 HWND waitForPrompt(DWORD processId, DWORD timeoutMs) {
     return waitForWindowOf(
-        processId, "#32770", [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, 102); },
+        processId, "#32770", [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, PromptId::input); },
         timeoutMs);
 }
 
