@@ -6,8 +6,8 @@
 #include "offers/PartnerOffers.h"
 #include "win32/FileDropTarget.h"
 #include "win32/MainWindow.h"
-#include "win32/PartnerOfferHooks.h"
-#include "win32/Worker.h"
+#include "offers/PartnerOfferHooks.h"
+#include "core/Worker.h"
 
 #include <ole2.h>
 #include <windows.h>
@@ -27,8 +27,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         FileDropTarget::create([&commands](const Text& dropText) { commands.importDroppedFile(dropText); }));
     window.connect(controller, commands,
                    WindowLifecycle{
-                       [&] { hooks.closeRequested(window.isMenuItemDisabled(MenuItem::MakerTool)); },
-                       [&] { hooks.closeRequested(window.isMenuItemDisabled(MenuItem::MakerTool)); },
+                       [&] { hooks.closing(window); },
+                       [&] { hooks.closing(window); },
                        [&] {
                            dropTarget->revoke();
                            PostQuitMessage(0);
@@ -44,9 +44,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // The window-created sequence, before the window is ever visible.
     controller.setEditorText(SystemHostsFile::load());
     dropTarget->registerOn(window.windowHandle()); // without it the program just takes no drops
-    const bool installed = hooks.makerToolInstalled();
-    window.setMenuItemDisabled(MenuItem::MakerTool, installed);
-    window.setMenuItemChecked(MenuItem::MakerTool, installed);
+    hooks.showInstalledState(window);
     window.attachMenuAction(MenuItem::MakerTool, [&offers] { offers.offerFromMenu(makerToolOffer()); });
     window.attachMenuAction(MenuItem::VideoPlayer, [&offers] { offers.offerFromMenu(videoPlayerOffer()); });
     startWorker(

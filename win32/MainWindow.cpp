@@ -88,10 +88,6 @@ UniqueMenu buildProfileMenu() {
     return popup;
 }
 
-UINT commandOf(MenuItem item) {
-    return item == MenuItem::MakerTool ? CommandId::makerTool : CommandId::videoPlayer;
-}
-
 Text windowText(HWND window) {
     Text text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
     text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
@@ -443,7 +439,8 @@ Text MainWindow::listEntryText(int index) {
 
 int MainWindow::appendListEntry(const Text& text) {
     // From a worker thread the send runs on the UI thread, and returns once it is done there.
-    return static_cast<int>(SendMessageA(window_, appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    return static_cast<int>(
+        SendMessageA(window_, appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 int MainWindow::appendEntryOnUiThread(const char* text) {
@@ -478,16 +475,16 @@ void MainWindow::showProfileMenu(int x, int y) {
     TrackPopupMenu(popup.get(), TPM_RIGHTBUTTON, corner.x, corner.y, 0, window_, nullptr);
 }
 
-void MainWindow::setMenuItemChecked(MenuItem item, bool checked) {
-    CheckMenuItem(menuBar_, commandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+void MainWindow::setMakerToolItemDisabled(bool disabled) {
+    EnableMenuItem(menuBar_, CommandId::makerTool, MF_BYCOMMAND | (disabled ? MF_GRAYED : MF_ENABLED));
 }
 
-void MainWindow::setMenuItemDisabled(MenuItem item, bool disabled) {
-    EnableMenuItem(menuBar_, commandOf(item), MF_BYCOMMAND | (disabled ? MF_GRAYED : MF_ENABLED));
+void MainWindow::setMakerToolItemChecked(bool checked) {
+    CheckMenuItem(menuBar_, CommandId::makerTool, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-bool MainWindow::isMenuItemDisabled(MenuItem item) {
-    const UINT state = GetMenuState(menuBar_, commandOf(item), MF_BYCOMMAND);
+bool MainWindow::isMakerToolItemDisabled() {
+    const UINT state = GetMenuState(menuBar_, CommandId::makerTool, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
 }
 

@@ -2,6 +2,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "editor/EditorView.h"
+#include "offers/PartnerOfferHooks.h"
 #include "win32/Dialogs.h"
 
 #include <windows.h>
@@ -9,6 +10,9 @@
 #include <functional>
 #include <map>
 #include <vector>
+
+// The menu items that take an attached action.
+enum class MenuItem { MakerTool, VideoPlayer };
 
 // What the window hands to the start-up and shutdown sequence.
 struct WindowLifecycle {
@@ -20,7 +24,7 @@ struct WindowLifecycle {
 // The program's only top-level window. It realises EditorView on Win32 controls and turns every
 // notification into one call of the controller, the commands, the lifecycle or an attached action; it
 // decides nothing about hosts texts or files.
-class MainWindow final : public EditorView {
+class MainWindow final : public EditorView, public MakerToolItem {
   public:
     explicit MainWindow(HINSTANCE instance);
     ~MainWindow() override;
@@ -54,9 +58,9 @@ class MainWindow final : public EditorView {
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
     void showProfileMenu(int x, int y) override;
-    void setMenuItemChecked(MenuItem item, bool checked) override;
-    void setMenuItemDisabled(MenuItem item, bool disabled) override;
-    bool isMenuItemDisabled(MenuItem item) override;
+    void setMakerToolItemDisabled(bool disabled) override;
+    void setMakerToolItemChecked(bool checked) override;
+    bool isMakerToolItemDisabled() override;
     void exitProgram() override;
 
   private:

@@ -50,15 +50,15 @@ TEST_F(MainWindowTest, MenuBarHasThreePopupsWithTheirItemsAndNoHiddenMenu) {
 
 TEST_F(MainWindowTest, MakerToolItemTakesCheckAndGreyIndependently) {
     HMENU offers = GetSubMenu(GetMenu(window.windowHandle()), 1);
-    EXPECT_FALSE(window.isMenuItemDisabled(MenuItem::MakerTool));
-    window.setMenuItemDisabled(MenuItem::MakerTool, true);
-    window.setMenuItemChecked(MenuItem::MakerTool, true);
-    EXPECT_TRUE(window.isMenuItemDisabled(MenuItem::MakerTool));
+    EXPECT_FALSE(window.isMakerToolItemDisabled());
+    window.setMakerToolItemDisabled(true);
+    window.setMakerToolItemChecked(true);
+    EXPECT_TRUE(window.isMakerToolItemDisabled());
     EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
               static_cast<UINT>(MF_GRAYED | MF_CHECKED));
     EXPECT_EQ(GetMenuState(offers, 1, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED), 0u) << "暴风影音 untouched";
-    window.setMenuItemDisabled(MenuItem::MakerTool, false);
-    EXPECT_FALSE(window.isMenuItemDisabled(MenuItem::MakerTool));
+    window.setMakerToolItemDisabled(false);
+    EXPECT_FALSE(window.isMakerToolItemDisabled());
     EXPECT_EQ(GetMenuState(offers, 0, MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
               static_cast<UINT>(MF_CHECKED));
 }
