@@ -11,7 +11,8 @@ template <typename Traits> class UniqueKernelObject {
     explicit UniqueKernelObject(Raw raw) : raw_(raw) {}
     UniqueKernelObject(const UniqueKernelObject&) = delete;
     UniqueKernelObject& operator=(const UniqueKernelObject&) = delete;
-    UniqueKernelObject(UniqueKernelObject&& other) noexcept : raw_(std::exchange(other.raw_, Traits::invalid())) {}
+    UniqueKernelObject(UniqueKernelObject&& other) noexcept
+        : raw_(std::exchange(other.raw_, Traits::invalid())) {}
     UniqueKernelObject& operator=(UniqueKernelObject&& other) noexcept {
         if (this != &other) {
             reset();

@@ -3,11 +3,6 @@
 #include "core/BuiltinTexts.h"
 #include "core/ProfileStore.h"
 
-namespace {
-constexpr int currentEntry = 0;
-constexpr int presetEntry = 1;
-} // namespace
-
 EditorController::EditorController(EditorView& view) : view_(view) {}
 
 void EditorController::takeCurrentFromEditor() {
@@ -24,18 +19,18 @@ void EditorController::setEditorText(const Text& text) {
 }
 
 void EditorController::onEditorTextChanged() {
-    if (view_.listSelection() != currentEntry) return;
+    if (view_.listSelection() != BuiltinTexts::ListEntry::current) return;
     editorHoldsCurrent_ = true;
 }
 
 void EditorController::onListSelectionChanged() {
     const int selection = view_.listSelection();
-    if (selection == currentEntry) {
+    if (selection == BuiltinTexts::ListEntry::current) {
         view_.setSaveProfileEnabled(false);
         // Taken first, so that setEditorText leaves currentBuffer_ alone while it writes from it.
         takeCurrentFromEditor();
         setEditorText(currentBuffer_);
-    } else if (selection == presetEntry) {
+    } else if (selection == BuiltinTexts::ListEntry::preset) {
         view_.setSaveProfileEnabled(false);
         setEditorText(BuiltinTexts::adBlockPreset());
     } else {

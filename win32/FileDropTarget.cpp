@@ -20,7 +20,8 @@ std::vector<Text> pathsOf(HDROP drop) {
         Text path(length + 1, '\0');
         const UINT got = DragQueryFileA(drop, i, path.data(), length + 1);
         path.resize(got);
-        paths.push_back(path);
+        // Wine counts one empty name in a list that holds none; an empty name is no file.
+        if (!path.empty()) paths.push_back(path);
     }
     return paths;
 }
@@ -112,6 +113,6 @@ HRESULT FileDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DW
     std::vector<Text> paths;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) paths = pathsOf(static_cast<HDROP>(medium.hGlobal));
     ReleaseStgMedium(&medium);
-    if (onDrop_) onDrop_(dropTextFromPaths(paths));
+    if (onDrop_) onDrop_(paths);
     return E_FAIL;
 }

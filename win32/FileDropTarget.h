@@ -6,13 +6,14 @@
 #include <shobjidl.h>
 
 #include <functional>
+#include <vector>
 
 // The window's drop object: accepts file lists (CF_HDROP) only, shows the shell's drag images when the
-// shell offers them, and hands each drop to `onDrop` as one text. Drop answers E_FAIL, so the source never
-// moves or deletes what was dragged.
+// shell offers them, and hands each drop to `onDrop` as its list of full paths. Drop answers E_FAIL, so the
+// source never moves or deletes what was dragged.
 class FileDropTarget final : public IDropTarget {
   public:
-    using DropReceiver = std::function<void(const Text& dropText)>;
+    using DropReceiver = std::function<void(const std::vector<Text>& paths)>;
 
     // Creates the object with one reference, which the caller releases. OLE must be initialised.
     static FileDropTarget* create(DropReceiver onDrop);

@@ -23,8 +23,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     PartnerOfferHooks& hooks = offers;
     EditorController controller(window);
     EditorCommands commands(window, controller);
-    std::unique_ptr<FileDropTarget, ComRelease> dropTarget(
-        FileDropTarget::create([&commands](const Text& dropText) { commands.importDroppedFile(dropText); }));
+    std::unique_ptr<FileDropTarget, ComRelease> dropTarget(FileDropTarget::create(
+        [&commands](const std::vector<Text>& paths) { commands.importDroppedFiles(paths); }));
     window.connect(controller, commands,
                    WindowLifecycle{
                        [&] { hooks.closing(window); },

@@ -40,12 +40,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DropEffect,
                                            EffectCase{true, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_NONE},
                                            EffectCase{true, MK_LBUTTON, DROPEFFECT_COPY, DROPEFFECT_COPY}));
 
-TEST(DropText, OnePathAloneSeveralEachWithALineBreakNoneEmpty) {
-    EXPECT_EQ(dropTextFromPaths({"C:\\a b\\x.txt"}), "C:\\a b\\x.txt");
-    EXPECT_EQ(dropTextFromPaths({"C:\\a", "C:\\b", "C:\\c"}), "C:\\a\r\nC:\\b\r\nC:\\c\r\n");
-    EXPECT_EQ(dropTextFromPaths({}), "");
-}
-
 struct RingCase {
     std::vector<bool> usable;
     int current;
@@ -77,16 +71,14 @@ class FileDropTargetTest : public ::testing::Test {
     void SetUp() override { OleInitialize(nullptr); }
     void TearDown() override { OleUninitialize(); }
 
-    std::vector<Text> drops;
+    std::vector<std::vector<Text>> drops;
     std::unique_ptr<FileDropTarget, ComRelease> target{
-        FileDropTarget::create([this](const Text& text) { drops.push_back(text); })};
+        FileDropTarget::create([this](const std::vector<Text>& paths) { drops.push_back(paths); })};
 };
 
-TEST_F(FileDropTargetTest, DropOfFilesGivesOneTextAndFailsToTheSource) {
-    for (const auto& [paths, expected] : std::vector<std::pair<std::vector<Text>, Text>>{
-             {{"C:\\one.txt"}, "C:\\one.txt"},
-             {{"C:\\a.txt", "C:\\\x81\x5C\\b"}, "C:\\a.txt\r\nC:\\\x81\x5C\\b\r\n"},
-             {{}, ""}}) {
+TEST_F(FileDropTargetTest, DropOfFilesHandsOnItsPathsInOrderAndFailsToTheSource) {
+    for (const std::vector<Text>& paths :
+         std::vector<std::vector<Text>>{{"C:\\one.txt"}, {"C:\\a.txt", "C:\\\x81\x5C\\b", "D:\\c d"}, {}}) {
         drops.clear();
         std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withFiles(paths));
         DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -99,7 +91,7 @@ TEST_F(FileDropTargetTest, DropOfFilesGivesOneTextAndFailsToTheSource) {
         EXPECT_EQ(target->Drop(data.get(), MK_SHIFT, POINTL{11, 11}, &effect), E_FAIL);
         EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << "the source must not delete its files";
         ASSERT_EQ(drops.size(), 1u);
-        EXPECT_EQ(drops[0], expected);
+        EXPECT_EQ(drops[0], paths);
     }
 }
 
