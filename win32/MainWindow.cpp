@@ -7,11 +7,13 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 // Appends one entry to the profile list; sent to the main window so that a worker's append is one
 // round trip to the UI thread.
 constexpr UINT appendEntryMessage = WM_APP + 1;
+constexpr char editorCaption[] = "hosts";
 } // namespace
 
 namespace {
@@ -100,7 +102,8 @@ bool keyDown(int key) {
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
+MainWindow::MainWindow(HINSTANCE instance)
+    : instance_(instance), feed_([this](int percent) { showLoadProgress(percent); }, [this] { endLoad(); }) {}
 
 MainWindow::~MainWindow() {
     if (window_) DestroyWindow(window_);
@@ -172,8 +175,8 @@ bool MainWindow::createHidden() {
                       281, 96, 15, ControlId::manualEditBox);
     saveSystemButton_ = createControl(window_, "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
                                       ControlId::saveSystemButton);
-    editorGroup_ =
-        createControl(window_, "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434, ControlId::editorGroup);
+    editorGroup_ = createControl(window_, "BUTTON", editorCaption, groupBox, 0, 138, -2, 515, 434,
+                                 ControlId::editorGroup);
     editor_ = createControl(editorGroup_, "EDIT", BuiltinTexts::initialEditorText().c_str(),
                             WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
                                 WS_TABSTOP | ES_READONLY,
@@ -349,7 +352,7 @@ void MainWindow::onCommand(WORD id, WORD code) {
         if (code == LBN_SELCHANGE) controller_->onListSelectionChanged();
         return;
     case ControlId::editor:
-        if (code == EN_CHANGE && !writingEditor_) controller_->onEditorTextChanged();
+        if (code == EN_CHANGE && !feed_.writing()) controller_->onEditorTextChanged();
         return;
     case ControlId::manualEditBox:
         if (code == BN_CLICKED) controller_->onManualEditToggled();
@@ -391,18 +394,39 @@ void MainWindow::onCommand(WORD id, WORD code) {
 }
 
 Text MainWindow::editorText() {
+    // While a text goes in, the editor holds only part of it: every reader gets the whole text.
+    if (feed_.running()) return pendingText_;
     return windowText(editor_);
 }
 
 void MainWindow::writeEditorText(const Text& text) {
-    // The controller runs its own reaction after a replacement: the EN_CHANGE of this call is not reported.
-    writingEditor_ = true;
-    SendMessageA(editor_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    writingEditor_ = false;
+    // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
+    // reported.
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+        CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+    if (!feed_.start(editor_, std::move(wide))) {
+        endLoad();
+        return;
+    }
+    pendingText_ = text;
+    SendMessageA(editor_, EM_SETREADONLY, TRUE, 0);
+    showLoadProgress(0);
+}
+
+void MainWindow::showLoadProgress(int percent) {
+    SetWindowTextA(editorGroup_, ("正在载入 " + std::to_string(percent) + "%").c_str());
+}
+
+void MainWindow::endLoad() {
+    pendingText_ = Text();
+    SendMessageA(editor_, EM_SETREADONLY, editorReadOnly_ ? TRUE : FALSE, 0);
+    if (windowText(editorGroup_) != editorCaption) SetWindowTextA(editorGroup_, editorCaption);
 }
 
 void MainWindow::setEditorReadOnly(bool readOnly) {
-    SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+    editorReadOnly_ = readOnly;
+    if (!feed_.running()) SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
 }
 
 bool MainWindow::isManualEditChecked() {

@@ -4,6 +4,7 @@
 #include "editor/EditorView.h"
 #include "offers/PartnerOfferHooks.h"
 #include "win32/Dialogs.h"
+#include "win32/EditorFeed.h"
 
 #include <windows.h>
 
@@ -76,6 +77,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
                        int x, int y, int width, int height, int id);
     std::vector<HWND> tabRing() const;
     void restoreFocus();
+    void showLoadProgress(int percent);
+    void endLoad();
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -89,7 +92,9 @@ class MainWindow final : public EditorView, public MakerToolItem {
     HWND editor_ = nullptr;            // hosts
     HWND fillXpButton_ = nullptr;      // 按钮29
     HWND focusToRestore_ = nullptr;
-    bool writingEditor_ = false;
+    bool editorReadOnly_ = true; // as the controller last set it; held back while a text goes in
+    EditorFeed feed_;
+    Text pendingText_; // the whole text while the feed puts it in
 
     EditorController* controller_ = nullptr;
     EditorCommands* commands_ = nullptr;
