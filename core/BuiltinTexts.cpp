@@ -33,8 +33,8 @@ const Text& initialEditorText() {
     return text;
 }
 
-const std::array<Text, 2>& initialListItems() {
-    static const std::array<Text, 2> items = {"当前", "广告屏蔽+谷歌加速"};
+const std::array<Text, ListEntry::firstProfile>& initialListItems() {
+    static const std::array<Text, ListEntry::firstProfile> items = {"当前", "广告屏蔽+谷歌加速"};
     return items;
 }
 

@@ -13,7 +13,14 @@ const Text& xpDefaultText();
 const Text& adBlockPreset();
 // The editor's text before anything is loaded: empty.
 const Text& initialEditorText();
+// The roles of the profile list's entries, by index alone: the two fixed ones, then one per profile.
+namespace ListEntry {
+constexpr int current = 0;
+constexpr int preset = 1;
+constexpr int firstProfile = 2;
+} // namespace ListEntry
+
 // The profile list's fixed entries: "当前" (the Current buffer) and "广告屏蔽+谷歌加速" (the preset).
-const std::array<Text, 2>& initialListItems();
+const std::array<Text, ListEntry::firstProfile>& initialListItems();
 
 } // namespace BuiltinTexts

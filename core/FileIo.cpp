@@ -25,7 +25,9 @@ constexpr DWORD refusedTargetAttributes =
 } // namespace
 
 namespace seam {
-void setLowLevelWrite(LowLevelWrite write) { lowLevelWrite = write ? write : realWrite; }
+void setLowLevelWrite(LowLevelWrite write) {
+    lowLevelWrite = write ? write : realWrite;
+}
 } // namespace seam
 
 namespace {
@@ -68,7 +70,9 @@ Bytes readAll(const Text& path) {
     return data;
 }
 
-bool readWhole(const Text& path, Bytes& data) { return readInto(path, data); }
+bool readWhole(const Text& path, Bytes& data) {
+    return readInto(path, data);
+}
 
 Text readText(const Text& path) {
     Text text;
@@ -76,14 +80,19 @@ Text readText(const Text& path) {
     return text;
 }
 
-Text writeTemporaryPath(const Text& path) { return path + writeTemporarySuffix; }
+Text writeTemporaryPath(const Text& path) {
+    return path + writeTemporarySuffix;
+}
 
 bool isWriteTemporaryName(const Text& name) {
     const Text suffix = writeTemporarySuffix;
-    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool writeAll(const Text& path, const Bytes& data) { return writeAll(path, data.data(), data.size()); }
+bool writeAll(const Text& path, const Bytes& data) {
+    return writeAll(path, data.data(), data.size());
+}
 
 bool writeAll(const Text& path, const char* data, std::size_t size) {
     if (path.empty()) return false;
@@ -129,7 +138,9 @@ Text textFromBytes(const Bytes& data) {
     return Text(data.data(), length);
 }
 
-Bytes bytesFromText(const Text& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesFromText(const Text& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 int getAttributes(const Text& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -141,7 +152,9 @@ bool setAttributes(const Text& path, int value) {
     return SetFileAttributesA(path.c_str(), static_cast<DWORD>(value & writeMask)) != FALSE;
 }
 
-bool createDirectory(const Text& path) { return CreateDirectoryA(path.c_str(), nullptr) != FALSE; }
+bool createDirectory(const Text& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
 
 bool createNewFile(const Text& path) {
     if (path.empty()) return false;
@@ -150,7 +163,9 @@ bool createNewFile(const Text& path) {
     return file && file.close();
 }
 
-bool deleteFile(const Text& path) { return DeleteFileA(path.c_str()) != FALSE; }
+bool deleteFile(const Text& path) {
+    return DeleteFileA(path.c_str()) != FALSE;
+}
 
 bool copyFile(const Text& source, const Text& destination) {
     return CopyFileA(source.c_str(), destination.c_str(), FALSE) != FALSE;

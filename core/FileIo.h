@@ -11,6 +11,9 @@ namespace FileIo {
 // Attribute bits kept when read, and passed on when written (the directory bit is never written).
 constexpr int readMask = 0x37;
 constexpr int writeMask = 0x27;
+// The attribute numbers the program writes itself.
+constexpr int noAttributes = 0;
+constexpr int systemAttribute = 0x04;
 
 Bytes readAll(const Text& path);
 // As readAll, but tells a source that cannot be opened and read whole (missing, a folder, locked, not a

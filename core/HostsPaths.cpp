@@ -24,9 +24,13 @@ void fixRunDirectory() {
     SetCurrentDirectoryA(runDirectory().c_str()); // result not looked at: paths are absolute anyway
 }
 
-void setRunDirectory(const Text& directory) { storedRunDirectory() = directory; }
+void setRunDirectory(const Text& directory) {
+    storedRunDirectory() = directory;
+}
 
-Text runDirectory() { return storedRunDirectory(); }
+Text runDirectory() {
+    return storedRunDirectory();
+}
 
 Text environmentValue(const Text& name) {
     // GetEnvironmentVariableA compares names without regard to letter case.
@@ -44,10 +48,20 @@ Text environmentValue(const Text& name) {
     return Text();
 }
 
-Text systemHostsReadPath() { return environmentValue("systemroot") + "\\system32\\drivers\\etc\\HOSTS"; }
-Text systemHostsWritePath() { return environmentValue("windir") + "\\system32\\drivers\\etc\\hosts"; }
-Text profileFolder() { return runDirectory() + "\\diy"; }
-Text profilePattern() { return runDirectory() + "\\diy\\*"; }
-Text profileFile(const Text& name) { return runDirectory() + "\\diy\\" + name; }
+Text systemHostsReadPath() {
+    return environmentValue("systemroot") + "\\system32\\drivers\\etc\\HOSTS";
+}
+Text systemHostsWritePath() {
+    return environmentValue("windir") + "\\system32\\drivers\\etc\\hosts";
+}
+Text profileFolder() {
+    return runDirectory() + "\\diy";
+}
+Text profilePattern() {
+    return runDirectory() + "\\diy\\*";
+}
+Text profileFile(const Text& name) {
+    return runDirectory() + "\\diy\\" + name;
+}
 
 } // namespace HostsPaths

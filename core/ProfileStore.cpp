@@ -16,7 +16,8 @@ namespace {
 // so the store applies the rule itself.
 bool copyOver(const Text& source, const Text& target) {
     const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)))
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)))
         return false;
     return FileIo::copyFile(source, target);
 }
@@ -24,8 +25,10 @@ bool copyOver(const Text& source, const Text& target) {
 bool isDeviceName(const Text& name) {
     // The device is named by the part before the first dot, trailing spaces ignored, any letter case.
     Text base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     static const std::array<const char*, 4> fixed = {"CON", "PRN", "AUX", "NUL"};
     for (const char* device : fixed)
         if (base == device) return true;
@@ -68,7 +71,7 @@ CreateOutcome create(const Text& name) {
     FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already
     if (FileIo::createNewFile(HostsPaths::profileFile(name))) return CreateOutcome::Created;
     return FileIo::getAttributes(HostsPaths::profileFile(name)) >= 0 ? CreateOutcome::AlreadyExists
-                                                                    : CreateOutcome::Failed;
+                                                                     : CreateOutcome::Failed;
 }
 
 Text read(const Text& name) {

@@ -1,12 +1,13 @@
 #include "editor/EditorCommands.h"
 
+#include "core/BuiltinTexts.h"
 #include "core/FileIo.h"
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
-#include "editor/DropText.h"
+
+#include "Version.h"
 
 namespace {
-constexpr int firstProfileEntry = 2;
 const Text lineBreak = "\r\n";
 } // namespace
 
@@ -14,14 +15,12 @@ EditorCommands::EditorCommands(EditorView& view, EditorController& controller)
     : view_(view), controller_(controller) {}
 
 void EditorCommands::saveToSystem() {
-    const Text text = view_.editorText();
-    // The box is shown from inside save, so the System mark follows its dismissal.
-    SystemHostsFile::save(text, [this](SaveOutcome outcome) {
-        if (outcome == SaveOutcome::Saved)
-            view_.showMessage("保存完成", MessageButtons::Ok, "完成");
-        else
-            view_.showMessage("保存失败", MessageButtons::Ok, "错误");
-    });
+    if (SystemHostsFile::write(view_.editorText()) == SaveOutcome::Saved)
+        view_.showMessage("保存完成", MessageButtons::Ok, "完成");
+    else
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+    // Only once the box is dismissed, and on both outcomes.
+    SystemHostsFile::markSystem();
 }
 
 void EditorCommands::importFiles(const std::vector<Text>& paths) {
@@ -52,8 +51,9 @@ void EditorCommands::importIntoEditor() {
     importFiles({path});
 }
 
-void EditorCommands::importDroppedFile(const Text& dropText) {
-    importFiles(dropPaths(dropText));
+void EditorCommands::importDroppedFiles(const std::vector<Text>& paths) {
+    if (paths.empty()) return;
+    importFiles(paths);
 }
 
 void EditorCommands::importIntoProfiles() {
@@ -92,7 +92,7 @@ void EditorCommands::showUsage() {
 }
 
 void EditorCommands::showAbout() {
-    view_.showMessage("Quillane\r\n版本：1.0.0.5", MessageButtons::Ok, "关于");
+    view_.showMessage("Quillane\r\n版本：" QUILLANE_VERSION_TEXT, MessageButtons::Ok, "关于");
 }
 
 void EditorCommands::onListRightButton(int x, int y) {
@@ -106,7 +106,7 @@ void EditorCommands::deleteProfile() {
     if (answer == MessageResult::Ok) {
         const int selection = view_.listSelection();
         // The two fixed entries are never profiles, whatever file shares their text.
-        const bool removed = (selection < 0 || selection >= firstProfileEntry) &&
+        const bool removed = (selection < 0 || selection >= BuiltinTexts::ListEntry::firstProfile) &&
                              ProfileStore::remove(view_.listEntryText(selection));
         if (removed) {
             view_.removeListEntry(view_.listSelection());

@@ -12,7 +12,8 @@ class EditorCommands {
 
     void saveToSystem();
     void importIntoEditor();
-    void importDroppedFile(const Text& dropText);
+    // The paths of one drop, in its order; a drop that names no file does nothing.
+    void importDroppedFiles(const std::vector<Text>& paths);
     void importIntoProfiles();
     void exitNow();
     void showUsage();
@@ -22,7 +23,7 @@ class EditorCommands {
     void newProfile();
 
   private:
-    // The shared steps of importIntoEditor and importDroppedFile: ask, then read, then replace or append.
+    // The shared steps of importIntoEditor and importDroppedFiles: ask, then read, then replace or append.
     void importFiles(const std::vector<Text>& paths);
 
     EditorView& view_;

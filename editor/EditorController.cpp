@@ -2,13 +2,17 @@
 
 #include "core/BuiltinTexts.h"
 #include "core/ProfileStore.h"
-
-namespace {
-constexpr int currentEntry = 0;
-constexpr int presetEntry = 1;
-} // namespace
+#include "core/SystemHostsFile.h"
 
 EditorController::EditorController(EditorView& view) : view_(view) {}
+
+void EditorController::start() {
+    setEditorText(SystemHostsFile::load());
+}
+
+void EditorController::listProfiles() {
+    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+}
 
 void EditorController::takeCurrentFromEditor() {
     if (!editorHoldsCurrent_) return;
@@ -24,18 +28,18 @@ void EditorController::setEditorText(const Text& text) {
 }
 
 void EditorController::onEditorTextChanged() {
-    if (view_.listSelection() != currentEntry) return;
+    if (view_.listSelection() != BuiltinTexts::ListEntry::current) return;
     editorHoldsCurrent_ = true;
 }
 
 void EditorController::onListSelectionChanged() {
     const int selection = view_.listSelection();
-    if (selection == currentEntry) {
+    if (selection == BuiltinTexts::ListEntry::current) {
         view_.setSaveProfileEnabled(false);
         // Taken first, so that setEditorText leaves currentBuffer_ alone while it writes from it.
         takeCurrentFromEditor();
         setEditorText(currentBuffer_);
-    } else if (selection == presetEntry) {
+    } else if (selection == BuiltinTexts::ListEntry::preset) {
         view_.setSaveProfileEnabled(false);
         setEditorText(BuiltinTexts::adBlockPreset());
     } else {

@@ -1,20 +1,11 @@
 #pragma once
 #include "core/Text.h"
+#include "editor/MessageView.h"
 
-// The button set of a message box, and its answer.
-enum class MessageButtons { Ok, OkCancel, YesNoCancel, YesNo };
-enum class MessageResult { Ok, Cancel, Yes, No };
-
-// The menu items that code outside the window names: the ones whose state is set and read, and the ones
-// that take an attached action.
-enum class MenuItem { MakerTool, VideoPlayer };
-
-// The window operations that the controller, the commands and the offers use. MainWindow realises them
-// on Win32 controls; tests realise them in memory.
-class EditorView {
+// The window operations that the controller and the commands use. MainWindow realises them on Win32
+// controls; tests realise them in memory.
+class EditorView : public MessageView {
   public:
-    virtual ~EditorView() = default;
-
     virtual Text editorText() = 0;
     // Replaces the whole editor text; does not by itself run the controller's text-changed reaction.
     virtual void writeEditorText(const Text& text) = 0;
@@ -33,19 +24,12 @@ class EditorView {
     virtual int appendListEntry(const Text& text) = 0;
     virtual void removeListEntry(int index) = 0;
 
-    // A task-modal message box without owner and icon; an empty caption shows the default caption.
-    // May be called from worker threads.
-    virtual MessageResult showMessage(const Text& text, MessageButtons buttons, const Text& caption = Text()) = 0;
     // OK gives the typed text unchanged, Cancel gives `initial`.
     virtual Text promptText(const Text& prompt, const Text& caption, const Text& initial) = 0;
     // The full path chosen, or the empty text when cancelled.
     virtual Text chooseFileToOpen() = 0;
     // The profile list's context menu at (x, y) in the list's client coordinates.
     virtual void showProfileMenu(int x, int y) = 0;
-
-    virtual void setMenuItemChecked(MenuItem item, bool checked) = 0;
-    virtual void setMenuItemDisabled(MenuItem item, bool disabled) = 0;
-    virtual bool isMenuItemDisabled(MenuItem item) = 0;
 
     // Ends the process at once with exit code 0.
     virtual void exitProgram() = 0;

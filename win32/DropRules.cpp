@@ -1,5 +1,7 @@
 #include "win32/DropRules.h"
 
+#include <initializer_list>
+
 DWORD dropEffectFor(bool acceptable, DWORD keyState, DWORD allowedEffects) {
     if (!acceptable) return DROPEFFECT_NONE;
     const bool control = (keyState & MK_CONTROL) != 0;
@@ -10,12 +12,4 @@ DWORD dropEffectFor(bool acceptable, DWORD keyState, DWORD allowedEffects) {
     for (DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK})
         if (allowedEffects & effect) return effect;
     return DROPEFFECT_NONE;
-}
-
-Text dropTextFromPaths(const std::vector<Text>& paths) {
-    if (paths.size() == 1) return paths.front();
-    Text text;
-    for (const Text& path : paths)
-        text += path + "\r\n";
-    return text;
 }

@@ -1,15 +1,8 @@
 #pragma once
-#include "core/Text.h"
-
 #include <windows.h>
 #include <ole2.h>
-
-#include <vector>
 
 // The effect a drop of files may have: none unless the data is a file list; Ctrl+Shift asks for a link,
 // which is never given, Ctrl alone for a copy, Shift alone for a move; with neither key the first of
 // copy, move and link that the source allows.
 DWORD dropEffectFor(bool acceptable, DWORD keyState, DWORD allowedEffects);
-
-// One text per drop: a single path as it is; several paths each followed by "\r\n"; nothing for none.
-Text dropTextFromPaths(const std::vector<Text>& paths);

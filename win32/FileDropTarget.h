@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ComHandles.h"
 #include "core/Text.h"
 
 #include <windows.h>
@@ -6,15 +7,16 @@
 #include <shobjidl.h>
 
 #include <functional>
+#include <vector>
 
 // The window's drop object: accepts file lists (CF_HDROP) only, shows the shell's drag images when the
-// shell offers them, and hands each drop to `onDrop` as one text. Drop answers E_FAIL, so the source never
-// moves or deletes what was dragged.
+// shell offers them, and hands each drop to `onDrop` as its list of full paths. Drop answers E_FAIL, so the
+// source never moves or deletes what was dragged.
 class FileDropTarget final : public IDropTarget {
   public:
-    using DropReceiver = std::function<void(const Text& dropText)>;
+    using DropReceiver = std::function<void(const std::vector<Text>& paths)>;
 
-    // Creates the object with one reference, which the caller releases. OLE must be initialised.
+    // Creates the object with one reference, which the caller owns (ComPtr). OLE must be initialised.
     static FileDropTarget* create(DropReceiver onDrop);
 
     // RegisterDragDrop on `window`; refused when the object is registered already or the call fails.
@@ -37,15 +39,8 @@ class FileDropTarget final : public IDropTarget {
 
     LONG references_ = 1;
     DropReceiver onDrop_;
-    IDropTargetHelper* dragImages_ = nullptr;
+    ComPtr<IDropTargetHelper> dragImages_;
     HWND window_ = nullptr;
     bool registered_ = false;
     bool acceptable_ = false;
-};
-
-// Releases a COM object when the owner goes away.
-struct ComRelease {
-    void operator()(IUnknown* object) const {
-        if (object) object->Release();
-    }
 };

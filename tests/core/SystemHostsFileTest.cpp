@@ -1,6 +1,7 @@
 #include "core/SystemHostsFile.h"
 
 #include "core/FileIo.h"
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/support/TempFolder.h"
 
@@ -10,7 +11,9 @@
 namespace {
 
 // Wine reports the archive bit on every file whatever was set; Windows keeps exactly what was written.
-int withoutArchive(int attributes) { return attributes & ~0x20; }
+int withoutArchive(int attributes) {
+    return attributes & ~0x20;
+}
 
 // Points "windir" (and "systemroot", unless told otherwise) at a throw-away Windows folder.
 class SystemHostsFileTest : public ::testing::Test {
@@ -45,39 +48,38 @@ TEST_F(SystemHostsFileTest, LoadReadsUpToTheFirstZeroByte) {
     EXPECT_EQ(SystemHostsFile::load(), "127.0.0.1 a\r\n");
 }
 
-TEST_F(SystemHostsFileTest, SaveReportsBeforeMarkingSystemOnBothOutcomes) {
+// The whole save as a caller runs it: write, then (once the outcome is shown) mark System.
+SaveOutcome save(const Text& text) {
+    const SaveOutcome outcome = SystemHostsFile::write(text);
+    SystemHostsFile::markSystem();
+    return outcome;
+}
+
+TEST_F(SystemHostsFileTest, WriteClearsTheAttributesAndOnlyTheMarkMakesTheFileSystem) {
     writeFileBytes(hosts(), "old");
     SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    int attributesSeenByReport = -2;
-    SaveOutcome reported = SaveOutcome::Failed;
     const Text text = "# \xB5\xB1\xC7\xB0\r\n127.0.0.1 x"; // GBK and CR LF, no final line break
-    const SaveOutcome outcome = SystemHostsFile::save(text, [&](SaveOutcome o) {
-        reported = o;
-        attributesSeenByReport = FileIo::getAttributes(hosts());
-    });
-    EXPECT_EQ(outcome, SaveOutcome::Saved);
-    EXPECT_EQ(reported, SaveOutcome::Saved);
-    EXPECT_EQ(attributesSeenByReport & 0x07, 0); // not yet System while the report runs
+    EXPECT_EQ(SystemHostsFile::write(text), SaveOutcome::Saved);
+    EXPECT_EQ(FileIo::getAttributes(hosts()) & 0x07, 0); // not yet System between the steps
     EXPECT_EQ(readFileBytes(hosts()), text);
+    SystemHostsFile::markSystem();
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
 }
 
 TEST_F(SystemHostsFileTest, AFailedWriteIsReportedAndTheFileStillMarked) {
     writeFileBytes(hosts(), "old");
-    HANDLE holder = CreateFileA(hosts().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    SaveOutcome reported = SaveOutcome::Saved;
-    EXPECT_EQ(SystemHostsFile::save("new", [&](SaveOutcome o) { reported = o; }), SaveOutcome::Failed);
-    CloseHandle(holder);
-    EXPECT_EQ(reported, SaveOutcome::Failed);
+    UniqueHandle holder(CreateFileA(hosts().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(save("new"), SaveOutcome::Failed);
+    holder.close();
     EXPECT_EQ(readFileBytes(hosts()), "old");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
 }
 
 TEST_F(SystemHostsFileTest, SaveCreatesAMissingFileAndEmptiesWithAnEmptyText) {
-    EXPECT_EQ(SystemHostsFile::save("a", nullptr), SaveOutcome::Saved);
+    EXPECT_EQ(save("a"), SaveOutcome::Saved);
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
-    EXPECT_EQ(SystemHostsFile::save("", nullptr), SaveOutcome::Saved);
+    EXPECT_EQ(save(""), SaveOutcome::Saved);
     EXPECT_TRUE(fileExists(hosts()));
     EXPECT_EQ(readFileBytes(hosts()), "");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
@@ -88,7 +90,7 @@ TEST_F(SystemHostsFileTest, LoadAndSaveFollowTheirOwnVariables) {
     writeFileBytes(hosts(), "written side");
     SetEnvironmentVariableA("systemroot", other.path().c_str());
     EXPECT_EQ(SystemHostsFile::load(), ""); // nothing under the other root
-    EXPECT_EQ(SystemHostsFile::save("saved", nullptr), SaveOutcome::Saved);
+    EXPECT_EQ(save("saved"), SaveOutcome::Saved);
     EXPECT_EQ(readFileBytes(hosts()), "saved");
 }
 

@@ -1,4 +1,5 @@
 #include "core/FileIo.h"
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -24,46 +25,16 @@ class HeldFile {
   public:
     explicit HeldFile(const Text& path)
         : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+        EXPECT_TRUE(handle_) << path;
     }
-    ~HeldFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
 
   private:
-    HANDLE handle_;
+    UniqueHandle handle_;
 };
 
 // ---- save to the system
 
-class SaveToSystemTest : public EditorFixture {
-  protected:
-    void SetUp() override {
-        EditorFixture::SetUp();
-        Text etc = windows.path();
-        for (const char* part : {"\\system32", "\\drivers", "\\etc"}) {
-            etc += part;
-            CreateDirectoryA(etc.c_str(), nullptr);
-        }
-        oldWindir_ = HostsPaths::environmentValue("windir");
-        oldRoot_ = HostsPaths::environmentValue("systemroot");
-        SetEnvironmentVariableA("windir", windows.path().c_str());
-        SetEnvironmentVariableA("systemroot", windows.path().c_str());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableA("windir", oldWindir_.c_str());
-        SetEnvironmentVariableA("systemroot", oldRoot_.c_str());
-        EditorFixture::TearDown();
-    }
-    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
-
-    TempFolder windows{"win"};
-
-  private:
-    Text oldWindir_, oldRoot_;
-};
+using SaveToSystemTest = SystemHostsFixture;
 
 TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) {
     writeFileBytes(hosts(), "old");
@@ -143,14 +114,14 @@ TEST_F(EditorCommandsTest, TheFileIsReadAfterTheAnswer) {
     writeFileBytes(source, "before");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No,
                        [&] { writeFileBytes(source, "after"); });
-    commands.importDroppedFile(source);
+    commands.importDroppedFiles({source});
     EXPECT_EQ(view.editor, "after");
 
     // Created only while the question is up: still imported.
     const Text late = run / "late.txt";
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes,
                        [&] { writeFileBytes(late, "late"); });
-    commands.importDroppedFile(late);
+    commands.importDroppedFiles({late});
     EXPECT_EQ(view.editor, "after\r\nlate");
 }
 
@@ -162,7 +133,7 @@ TEST_F(EditorCommandsTest, ImportUnderAProfileChangesOnlyTheEditor) {
     const Text source = run / "in.txt";
     writeFileBytes(source, "imported");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
-    commands.importDroppedFile(source);
+    commands.importDroppedFiles({source});
     EXPECT_EQ(view.editor, "profile p\r\nimported");
     EXPECT_EQ(profileOnDisk("p"), "profile p");
     EXPECT_EQ(controller.currentBuffer(), "system");
@@ -201,12 +172,12 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
             const int writesBefore = view.editorWrites;
             view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", answer)
                 .expectMessage(cannotRead + source, MessageButtons::Ok, "", MessageResult::Ok);
-            commands.importDroppedFile(source);
+            commands.importDroppedFiles({source});
             EXPECT_EQ(view.editorWrites, writesBefore) << source;
         }
     }
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Cancel);
-    commands.importDroppedFile(run / "missing.txt");
+    commands.importDroppedFiles({run / "missing.txt"});
 
     view.expectChooser(run / "missing.txt")
         .expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No)
@@ -224,10 +195,10 @@ TEST_F(EditorCommandsTest, AnExistingEmptyFileImportsAsTheEmptyText) {
     writeFileBytes(empty, "");
     controller.setEditorText("a");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
-    commands.importDroppedFile(empty);
+    commands.importDroppedFiles({empty});
     EXPECT_EQ(view.editor, "a\r\n");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
-    commands.importDroppedFile(empty);
+    commands.importDroppedFiles({empty});
     EXPECT_EQ(view.editor, "");
     EXPECT_EQ(controller.currentBuffer(), "");
 }
@@ -236,17 +207,17 @@ TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreak
     writeFileBytes(run / "b.txt", "B");
     writeFileBytes(run / "a.txt", "A\r\n");
     writeFileBytes(run / "empty.txt", "");
-    const Text drop = run / "b.txt" + "\r\n" + run / "a.txt" + "\r\n" + run / "empty.txt" + "\r\n";
+    const std::vector<Text> drop = {run / "b.txt", run / "a.txt", run / "empty.txt"};
 
     controller.setEditorText("system");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
-    commands.importDroppedFile(drop);
+    commands.importDroppedFiles(drop);
     EXPECT_EQ(view.editor, "B\r\nA\r\n\r\n");
     EXPECT_EQ(controller.currentBuffer(), "B\r\nA\r\n\r\n");
 
     controller.setEditorText("x");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
-    commands.importDroppedFile(run / "a.txt" + "\r\n" + run / "b.txt" + "\r\n");
+    commands.importDroppedFiles({run / "a.txt", run / "b.txt"});
     EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
 
     // One unreadable item stops the whole drop, named in the message.
@@ -254,9 +225,18 @@ TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreak
     const int writesBefore = view.editorWrites;
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No)
         .expectMessage(cannotRead + run / "folder", MessageButtons::Ok, "", MessageResult::Ok);
-    commands.importDroppedFile(run / "a.txt" + "\r\n" + run / "folder" + "\r\n" + run / "b.txt" + "\r\n");
+    commands.importDroppedFiles({run / "a.txt", run / "folder", run / "b.txt"});
     EXPECT_EQ(view.editorWrites, writesBefore);
     EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+}
+
+TEST_F(EditorCommandsTest, ADropThatNamesNoFileDoesNothingAtAll) {
+    controller.setEditorText("system");
+    const int writesBefore = view.editorWrites;
+    commands.importDroppedFiles({});
+    EXPECT_TRUE(view.dialogs.empty());
+    EXPECT_EQ(view.editorWrites, writesBefore);
+    EXPECT_EQ(view.editor, "system");
 }
 
 // ---- import into the profile folder

@@ -35,9 +35,6 @@ class FakeView : public EditorView {
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
     void showProfileMenu(int x, int y) override { profileMenus.push_back({x, y}); }
-    void setMenuItemChecked(MenuItem item, bool checked) override { menuChecked[item] = checked; }
-    void setMenuItemDisabled(MenuItem item, bool disabled) override { menuDisabled[item] = disabled; }
-    bool isMenuItemDisabled(MenuItem item) override { return menuDisabled[item]; }
     void exitProgram() override { ++exitCalls; }
 
     // The window's state, open to the test; it starts as the window's initial state.
@@ -47,7 +44,6 @@ class FakeView : public EditorView {
     bool editorReadOnly = true;
     bool manualEditChecked = false;
     bool saveProfileEnabled = false;
-    std::map<MenuItem, bool> menuChecked, menuDisabled;
     std::vector<std::pair<int, int>> profileMenus;
     int exitCalls = 0;
     int editorWrites = 0;

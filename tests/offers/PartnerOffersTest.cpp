@@ -1,6 +1,8 @@
 #include "offers/PartnerOffers.h"
 
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
+#include "tests/editor/FakeView.h"
 #include "tests/offers/LoopbackHttpServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -8,69 +10,13 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <deque>
 #include <atomic>
+#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// Records every box with the thread that showed it, and answers from a script.
-class FakeView final : public EditorView {
-  public:
-    struct Shown {
-        Text text;
-        MessageButtons buttons;
-        Text caption;
-        DWORD threadId;
-    };
-
-    void answer(std::initializer_list<MessageResult> answers) {
-        std::lock_guard<std::mutex> lock(lock_);
-        answers_.insert(answers_.end(), answers);
-    }
-    std::vector<Shown> shown() {
-        std::lock_guard<std::mutex> lock(lock_);
-        return shown_;
-    }
-
-    MessageResult showMessage(const Text& text, MessageButtons buttons, const Text& caption) override {
-        std::lock_guard<std::mutex> lock(lock_);
-        shown_.push_back({text, buttons, caption, GetCurrentThreadId()});
-        if (answers_.empty()) {
-            ADD_FAILURE() << "unscripted box: " << text;
-            return MessageResult::Cancel;
-        }
-        MessageResult result = answers_.front();
-        answers_.pop_front();
-        return result;
-    }
-
-    Text editorText() override { return Text(); }
-    void writeEditorText(const Text&) override {}
-    void setEditorReadOnly(bool) override {}
-    bool isManualEditChecked() override { return false; }
-    void setSaveProfileEnabled(bool) override {}
-    int listSelection() override { return -1; }
-    void setListSelection(int) override {}
-    Text listEntryText(int) override { return Text(); }
-    int appendListEntry(const Text&) override { return -1; }
-    void removeListEntry(int) override {}
-    Text promptText(const Text&, const Text&, const Text& initial) override { return initial; }
-    Text chooseFileToOpen() override { return Text(); }
-    void showProfileMenu(int, int) override {}
-    void setMenuItemChecked(MenuItem, bool) override {}
-    void setMenuItemDisabled(MenuItem, bool) override {}
-    bool isMenuItemDisabled(MenuItem) override { return false; }
-    void exitProgram() override {}
-
-  private:
-    std::mutex lock_;
-    std::deque<MessageResult> answers_;
-    std::vector<Shown> shown_;
-};
 
 // Keeps the routines handed to it until the test runs or drops them.
 class HeldWorkers {
@@ -153,6 +99,7 @@ class OfferRun : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryA(runFolder_.c_str(), nullptr));
         HostsPaths::setRunDirectory(runFolder_);
     }
+    void TearDown() override { view_.verifyScriptDone(); }
 
     OfferSettings settings(const Text& base) {
         return OfferSettings{base, base, parseThumbprints(pinnedThumbprintHex())};
@@ -163,12 +110,8 @@ class OfferRun : public ::testing::Test {
     Text installerPath(const PartnerOffer& offer) { return runFolder_ + "\\" + offer.installerFileName; }
     Text recordPath() { return runFolder_ + "\\" + "installer-ran.txt"; }
 
-    void expectOnlyFailureShown(const PartnerOffer& offer) {
-        auto shown = view_.shown();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, offer.failureText);
-        EXPECT_EQ(shown[0].buttons, MessageButtons::Ok);
-        EXPECT_EQ(shown[0].caption, Text());
+    void expectFailureBox(FakeView& view, const PartnerOffer& offer, std::function<void()> during = {}) {
+        view.expectMessage(offer.failureText, MessageButtons::Ok, "", MessageResult::Ok, std::move(during));
     }
 
     static TestCaInRootStore* rootCa_;
@@ -232,7 +175,6 @@ TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDelete
         EXPECT_TRUE(watch.installerPresentWhenItEnded);
         EXPECT_GE(returnedAt - watch.endedAt, 950u); // the pause before the delete, less the tick's grain
         EXPECT_FALSE(fileExists(installerPath(*offer)));
-        EXPECT_TRUE(view_.shown().empty());
     }
     EXPECT_FALSE(fileExists(root_ / "installer-ran.txt"));
 }
@@ -247,13 +189,12 @@ class RejectedDownload : public OfferRun, public ::testing::WithParamInterface<R
 TEST_P(RejectedDownload, IsDeletedAndReportedAndNeverStarted) {
     const PartnerOffer& offer = videoPlayerOffer();
     if (GetParam().fixture) serveFixture(offer, GetParam().fixture);
-    view_.answer({MessageResult::Ok});
+    expectFailureBox(view_, offer);
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.installOffer(offer);
 
     EXPECT_EQ(server_.requestCount(), 1);
-    expectOnlyFailureShown(offer);
     EXPECT_FALSE(fileExists(installerPath(offer)));
     Sleep(700); // the installer would have written its record by now
     EXPECT_FALSE(fileExists(recordPath()));
@@ -273,12 +214,10 @@ TEST_F(OfferRun, WithoutPinOrBaseNothingIsDownloadedAndTheFailureIsShown) {
     OfferSettings noBase = settings(Text());
     for (const OfferSettings* configured : {&noPin, &noBase}) {
         FakeView view;
-        view.answer({MessageResult::Ok});
+        expectFailureBox(view, makerToolOffer());
         PartnerOffers offers(view, *configured, workers_.starter());
         offers.installOffer(makerToolOffer());
-        auto shown = view.shown();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, makerToolOffer().failureText);
+        view.verifyScriptDone();
     }
     EXPECT_EQ(server_.requestCount(), 0);
     EXPECT_FALSE(fileExists(installerPath(makerToolOffer())));
@@ -287,55 +226,51 @@ TEST_F(OfferRun, WithoutPinOrBaseNothingIsDownloadedAndTheFailureIsShown) {
 TEST_F(OfferRun, UnreachableHostShowsTheFailureAndDeletesNothing) {
     const PartnerOffer& offer = makerToolOffer();
     writeFileBytes(installerPath(offer), "left from before");
-    view_.answer({MessageResult::Ok});
+    expectFailureBox(view_, offer);
     PartnerOffers offers(view_, settings(LoopbackHttpServer::deadBase()), workers_.starter());
 
     offers.installOffer(offer);
 
-    expectOnlyFailureShown(offer);
     EXPECT_EQ(readFileBytes(installerPath(offer)), "left from before");
 }
 
 TEST_F(OfferRun, MenuOfferAsksThenLeavesTheWorkToAWorkerWhoseFailureBoxIsItsOwn) {
     const PartnerOffer& offer = makerToolOffer(); // nothing served: a 404 page arrives
-    view_.answer({MessageResult::Ok, MessageResult::Ok});
+    DWORD failureThread = 0;
+    view_.expectMessage(offer.confirmText, MessageButtons::OkCancel, "", MessageResult::Ok);
+    expectFailureBox(view_, offer, [&] { failureThread = GetCurrentThreadId(); });
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.offerFromMenu(offer);
 
     EXPECT_EQ(workers_.count(), 1u);
     EXPECT_EQ(server_.requestCount(), 0);
-    ASSERT_EQ(view_.shown().size(), 1u);
-    EXPECT_EQ(view_.shown()[0].text, offer.confirmText);
-    EXPECT_EQ(view_.shown()[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(view_.dialogs.size(), 1u);
 
     ASSERT_TRUE(workers_.runOldestOnThread());
     EXPECT_EQ(server_.requestCount(), 1);
-    auto shown = view_.shown();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].text, offer.failureText);
-    EXPECT_NE(shown[1].threadId, GetCurrentThreadId());
+    EXPECT_EQ(view_.dialogs.size(), 2u);
+    EXPECT_NE(failureThread, 0u);
+    EXPECT_NE(failureThread, GetCurrentThreadId());
     EXPECT_FALSE(fileExists(installerPath(offer)));
 }
 
 TEST_F(OfferRun, CloseTimeYesRunsTheMakerToolHere) {
     serveFixture(makerToolOffer(), "signed.exe");
-    view_.answer({MessageResult::Yes});
+    view_.expectMessage(makerToolCloseQuestion, MessageButtons::YesNo, "", MessageResult::Yes);
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.closeRequested(false);
 
-    auto shown = view_.shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, makerToolCloseQuestion);
-    EXPECT_EQ(shown[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(workers_.count(), 0u);
     EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(makerToolOffer())));
     EXPECT_FALSE(fileExists(installerPath(makerToolOffer())));
 }
 
 TEST_F(OfferRun, DecliningOrADisabledItemDoesNothing) {
-    view_.answer({MessageResult::Cancel, MessageResult::Cancel, MessageResult::No});
+    view_.expectMessage(makerToolOffer().confirmText, MessageButtons::OkCancel, "", MessageResult::Cancel)
+        .expectMessage(videoPlayerOffer().confirmText, MessageButtons::OkCancel, "", MessageResult::Cancel)
+        .expectMessage(makerToolCloseQuestion, MessageButtons::YesNo, "", MessageResult::No);
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.offerFromMenu(makerToolOffer());
@@ -343,18 +278,15 @@ TEST_F(OfferRun, DecliningOrADisabledItemDoesNothing) {
     offers.closeRequested(false);
     offers.closeRequested(true); // found installed at start-up: not even asked
 
-    auto shown = view_.shown();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, makerToolOffer().confirmText);
-    EXPECT_EQ(shown[1].text, videoPlayerOffer().confirmText);
-    EXPECT_EQ(shown[2].text, makerToolCloseQuestion);
     EXPECT_EQ(workers_.count(), 0u);
     EXPECT_EQ(server_.requestCount(), 0);
 }
 
 TEST_F(OfferRun, ASecondRunOfAnOfferUnderWayIsRefusedSilently) {
-    view_.answer(
-        {MessageResult::Ok, MessageResult::Ok, MessageResult::Yes, MessageResult::Ok, MessageResult::Ok});
+    const Text& makerToolQuestion = makerToolOffer().confirmText;
+    view_.expectMessage(makerToolQuestion, MessageButtons::OkCancel, "", MessageResult::Ok)
+        .expectMessage(makerToolQuestion, MessageButtons::OkCancel, "", MessageResult::Ok)
+        .expectMessage(makerToolCloseQuestion, MessageButtons::YesNo, "", MessageResult::Yes);
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.offerFromMenu(makerToolOffer()); // under way until its routine is gone
@@ -362,8 +294,10 @@ TEST_F(OfferRun, ASecondRunOfAnOfferUnderWayIsRefusedSilently) {
     offers.closeRequested(false);
     EXPECT_EQ(workers_.count(), 1u);
     EXPECT_EQ(server_.requestCount(), 0);
-    EXPECT_EQ(view_.shown().size(), 3u); // the three questions, no other box
+    view_.verifyScriptDone(); // the three questions, no other box
 
+    view_.expectMessage(videoPlayerOffer().confirmText, MessageButtons::OkCancel, "", MessageResult::Ok)
+        .expectMessage(makerToolQuestion, MessageButtons::OkCancel, "", MessageResult::Ok);
     offers.offerFromMenu(videoPlayerOffer()); // the other offer is free
     EXPECT_EQ(workers_.count(), 2u);
 
@@ -380,14 +314,19 @@ class MakerToolInstalled : public ::testing::Test {
     void SetUp() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
     void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
 
-    void writeValue(DWORD type, const Text& bytes) {
+    static UniqueRegKey createKey() {
         HKEY raw = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
-                  ERROR_SUCCESS);
-        EXPECT_EQ(RegSetValueExA(raw, "DisplayIcon", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr);
+        return UniqueRegKey(raw);
+    }
+
+    void writeValue(DWORD type, const Text& bytes) {
+        UniqueRegKey created = createKey();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(RegSetValueExA(created.get(), "DisplayIcon", 0, type,
+                                 reinterpret_cast<const BYTE*>(bytes.data()),
                                  static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
-        RegCloseKey(raw);
     }
     bool installed() {
         FakeView view;
@@ -397,10 +336,7 @@ class MakerToolInstalled : public ::testing::Test {
 
 TEST_F(MakerToolInstalled, MissingKeyOrValueCountsAsNotInstalled) {
     EXPECT_FALSE(installed());
-    HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(raw);
+    ASSERT_TRUE(createKey());
     EXPECT_FALSE(installed());
 }
 
@@ -427,6 +363,41 @@ TEST_F(MakerToolInstalled, IsTheValueTextNotBeingEmpty) {
         writeValue(c.type, c.bytes);
         EXPECT_EQ(installed(), c.expected);
     }
+}
+
+// The menu item "Kalvex" as what was done to it, in order.
+class RecordedMakerToolItem final : public MakerToolItem {
+  public:
+    void setMakerToolItemDisabled(bool disabled) override {
+        calls.push_back(disabled ? "disabled" : "enabled");
+        this->disabled = disabled;
+    }
+    void setMakerToolItemChecked(bool checked) override {
+        calls.push_back(checked ? "checked" : "unchecked");
+    }
+    bool isMakerToolItemDisabled() override { return disabled; }
+
+    std::vector<Text> calls;
+    bool disabled = false;
+};
+
+TEST_F(MakerToolInstalled, StartUpGreysThenChecksTheItemWithTheAnswerAndClosingFollowsTheGrey) {
+    FakeView view;
+    PartnerOffers offers(view, OfferSettings{});
+    PartnerOfferHooks& hooks = offers;
+    RecordedMakerToolItem notInstalled;
+    hooks.showInstalledState(notInstalled);
+    EXPECT_EQ(notInstalled.calls, (std::vector<Text>{"enabled", "unchecked"}));
+
+    writeValue(REG_SZ, Text("C:\\Kalvex\\k.exe\0", 16));
+    RecordedMakerToolItem installed;
+    hooks.showInstalledState(installed);
+    EXPECT_EQ(installed.calls, (std::vector<Text>{"disabled", "checked"}));
+
+    hooks.closing(installed); // greyed: not even asked
+    view.expectMessage(makerToolCloseQuestion, MessageButtons::YesNo, "", MessageResult::No);
+    hooks.closing(notInstalled);
+    view.verifyScriptDone();
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(TextPrompt, OkGivesTheTypedTextUntrimmedAndTheDialogShowsItsTexts) {
         DialogUser user("hosts名", [&](HWND dialog) {
             caption.resize(64);
             caption.resize(static_cast<std::size_t>(GetWindowTextA(dialog, caption.data(), 64)));
-            label = itemText(dialog, 101);
+            label = itemText(dialog, PromptId::label);
             ok = itemText(dialog, IDOK);
             cancel = itemText(dialog, IDCANCEL);
             initialShown = itemText(dialog, PromptId::input);

@@ -1,4 +1,4 @@
-#include "win32/Worker.h"
+#include "core/Worker.h"
 
 #include "core/Handles.h"
 
