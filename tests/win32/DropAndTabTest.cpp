@@ -1,4 +1,4 @@
-#include "tests/win32/driver/FileListData.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "win32/DropRules.h"
 #include "win32/FileDropTarget.h"
 #include "win32/TabRing.h"

@@ -1,4 +1,4 @@
-#include "tests/win32/driver/FileListData.h"
+#include "tests/e2e/driver/FileListData.h"
 
 #include <shlobj.h>
 

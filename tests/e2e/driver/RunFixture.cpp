@@ -1,4 +1,4 @@
-#include "tests/win32/driver/RunFixture.h"
+#include "tests/e2e/driver/RunFixture.h"
 
 #include "win32/ControlIds.h"
 

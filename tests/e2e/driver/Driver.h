@@ -40,6 +40,8 @@ class Program {
     HWND mainWindow(DWORD timeoutMs = 20000);
     // The exit code once the program has ended within the time; nothing while it still runs.
     std::optional<DWORD> waitForExit(DWORD timeoutMs = defaultTimeout);
+    // Ends it at once, as a crash would, and tells whether it has gone.
+    bool kill(UINT exitCode);
 
   private:
     Program(UniqueHandle process, DWORD id) : process_(std::move(process)), processId_(id) {}

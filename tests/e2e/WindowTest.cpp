@@ -2,9 +2,9 @@
 // hosts file and saves to %windir%, which each test points at a throw-away folder.
 #include "core/FileIo.h"
 #include "tests/support/TempFolder.h"
-#include "tests/win32/driver/Driver.h"
-#include "tests/win32/driver/FileListData.h"
-#include "tests/win32/driver/RunFixture.h"
+#include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/FileListData.h"
+#include "tests/e2e/driver/RunFixture.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>

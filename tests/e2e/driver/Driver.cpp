@@ -1,8 +1,8 @@
-#include "tests/win32/driver/Driver.h"
+#include "tests/e2e/driver/Driver.h"
 
 #include "core/FileIo.h"
 #include "core/HostsPaths.h"
-#include "tests/win32/driver/FileListData.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "win32/ControlIds.h"
 
 #include <ole2.h>
@@ -150,6 +150,11 @@ Program::~Program() {
 
 HWND Program::mainWindow(DWORD timeoutMs) {
     return waitForWindowOf(processId_, "QuillaneMainWindow", {}, timeoutMs);
+}
+
+bool Program::kill(UINT exitCode) {
+    TerminateProcess(process_.get(), exitCode);
+    return waitForExit(60000).has_value();
 }
 
 std::optional<DWORD> Program::waitForExit(DWORD timeoutMs) {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Text.h"
 #include "tests/support/TempFolder.h"
-#include "tests/win32/driver/Driver.h"
+#include "tests/e2e/driver/Driver.h"
 
 #include <gtest/gtest.h>
 
