@@ -54,9 +54,7 @@ BOOL CALLBACK considerWindow(HWND window, LPARAM parameter) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (lstrcmpiA(className, search->className) != 0) return TRUE;
+    if (search->className && !hasClass(window, search->className)) return TRUE;
     if (*search->match && !(*search->match)(window)) return TRUE;
     search->found = window;
     return FALSE;
@@ -103,7 +101,7 @@ void pause(DWORD ms) {
     waitUntil([] { return false; }, ms);
 }
 
-bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs) {
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs, DWORD pollMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         if (ready()) return true;
@@ -113,14 +111,14 @@ bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        Sleep(20);
+        Sleep(pollMs);
     }
 }
 
-std::unique_ptr<Program> Program::start(const Text& exe,
-                                        const std::vector<std::pair<Text, Text>>& overrides) {
+std::unique_ptr<Program> Program::start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides,
+                                        const Text& arguments) {
     std::vector<char> environment = environmentWith(overrides);
-    Text commandLine = "\"" + exe + "\"";
+    Text commandLine = "\"" + exe + "\"" + (arguments.empty() ? Text() : " " + arguments);
     const Text folder = HostsPaths::runDirectoryOf(exe);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -137,7 +135,7 @@ std::unique_ptr<Program> Program::start(const Text& exe,
         if (attempt == 5) return nullptr;
         pause(500);
     }
-    CloseHandle(info.hThread);
+    const UniqueHandle thread(info.hThread);
     return std::unique_ptr<Program>(new Program(UniqueHandle(info.hProcess), info.dwProcessId));
 }
 
@@ -177,18 +175,27 @@ HWND waitForWindowOf(DWORD processId, const char* className, const std::function
     return found;
 }
 
-HWND findControl(HWND top, int id) {
-    std::pair<int, HWND> search{id, nullptr};
+bool hasClass(HWND window, const char* className) {
+    char name[64] = {};
+    return GetClassNameA(window, name, sizeof name) && lstrcmpiA(name, className) == 0;
+}
+
+HWND findChild(HWND top, const std::function<bool(HWND)>& match) {
+    std::pair<const std::function<bool(HWND)>*, HWND> search{&match, nullptr};
     EnumChildWindows(
         top,
         [](HWND child, LPARAM parameter) WINAPI -> BOOL {
-            auto* s = reinterpret_cast<std::pair<int, HWND>*>(parameter);
-            if (GetDlgCtrlID(child) != s->first) return TRUE;
+            auto* s = reinterpret_cast<std::pair<const std::function<bool(HWND)>*, HWND>*>(parameter);
+            if (!(*s->first)(child)) return TRUE;
             s->second = child;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.second;
+}
+
+HWND findControl(HWND top, int id) {
+    return findChild(top, [id](HWND child) { return GetDlgCtrlID(child) == id; });
 }
 
 Text windowTextOf(HWND window) {

@@ -22,20 +22,22 @@ constexpr DWORD defaultTimeout = 10000;
 Text exeUnderTest();
 void setExeUnderTest(const Text& path);
 
-// Polls `ready`, pumping this thread's messages in between, until it holds or the time is up.
-bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout);
+// Polls `ready` every `pollMs`, pumping this thread's messages in between, until it holds or the time is up.
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout, DWORD pollMs = 20);
 void pause(DWORD ms);
 
 class Program {
   public:
-    // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value).
-    static std::unique_ptr<Program> start(const Text& exe,
-                                          const std::vector<std::pair<Text, Text>>& overrides);
+    // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value),
+    // and `arguments` after the exe's quoted path on its command line.
+    static std::unique_ptr<Program> start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides,
+                                          const Text& arguments = Text());
     ~Program(); // a program still running is ended
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     DWORD processId() const { return processId_; }
+    HANDLE process() const { return process_.get(); }
     // The visible main window, waited for.
     HWND mainWindow(DWORD timeoutMs = 20000);
     // The exit code once the program has ended within the time; nothing while it still runs.
@@ -49,10 +51,13 @@ class Program {
     DWORD processId_;
 };
 
-// A visible top-level window of the process with that class, passing `match` when given.
+bool hasClass(HWND window, const char* className);
+// A visible top-level window of the process with that class (any when null), passing `match` when given.
 HWND findWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {});
 HWND waitForWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {},
                      DWORD timeoutMs = defaultTimeout);
+// The first descendant of `top` passing `match`.
+HWND findChild(HWND top, const std::function<bool(HWND)>& match);
 // A descendant of `top` with that control identifier.
 HWND findControl(HWND top, int id);
 
