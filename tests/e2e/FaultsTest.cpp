@@ -148,7 +148,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     ASSERT_EQ(readFileBytes(target), newText);
     ASSERT_EQ(program->waitForExit(0), std::nullopt);
     program.reset();
-    std::printf("save window (press to box): %.1f ms\n", saveWindowMs);
+    figure("save window (press to box): %.1f ms", saveWindowMs);
 
     // The leftovers of one kill stay for the next run, so later saves meet them as a user's would.
     constexpr int runs = 50;
@@ -186,12 +186,11 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
                           << " bytes, neither the old nor the new content";
         }
     }
-    std::printf("kills: %d before the replace (old, no temporary file), %d during (old, temporary file), "
-                "%d after (new)\n",
-                before, during, after);
+    figure("kills: %d before the replace (old, no temporary file), %d during (old, temporary file), "
+           "%d after (new)",
+           before, during, after);
     EXPECT_EQ(before + during + after, runs);
-    std::printf("%d kills on %zu MB texts in %.0f s\n", runs, megabytes,
-                (GetTickCount() - killsStarted) / 1000.0);
+    figure("%d kills on %zu MB texts in %.0f s", runs, megabytes, (GetTickCount() - killsStarted) / 1000.0);
 
     // The next successful save completes over whatever the last kill left.
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -476,7 +475,7 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
                                                   "1");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == markedShown; }))
         << "shows " << hex(editTextOf(editor)) << "instead of " << hex(markedShown);
-    std::printf("a UTF-16 file with a byte order mark shows as %s\n", hex(editTextOf(editor)).c_str());
+    figure("a UTF-16 file with a byte order mark shows as %s", hex(editTextOf(editor)).c_str());
 
     setEditText(editor, "keep me");
     HeldFile lock(locked);
@@ -532,8 +531,7 @@ TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text, "追加到编辑框尾部么??");
     EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 400000)) << editorLength();
-    std::printf("a 50 MB file shown in the editor %.0f s after the answer\n",
-                (GetTickCount() - started) / 1000.0);
+    figure("a 50 MB file shown in the editor %.0f s after the answer", (GetTickCount() - started) / 1000.0);
     EXPECT_TRUE(editTextOf(editor) == bigText);
     EXPECT_TRUE(noMessageBoxFor(processId(), 300));
 }
@@ -570,8 +568,7 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
         ASSERT_LT(pingsDuringListing, 100000) << "the listing stalls at " << listCount();
         Sleep(20);
     }
-    std::printf("%d pings answered during the listing, the slowest in %lu ms\n", pingsDuringListing,
-                slowestPing);
+    figure("%d pings answered during the listing, the slowest in %lu ms", pingsDuringListing, slowestPing);
     EXPECT_EQ(listEntries(list), expected);
     program.reset();
 
@@ -583,7 +580,7 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     ASSERT_LT(listedAtClose, expected.size()) << "the listing ended before the close";
     EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(program->waitForExit(20000), std::optional<DWORD>(0));
-    std::printf("closed with %zu of %zu entries listed\n", listedAtClose, expected.size());
+    figure("closed with %zu of %zu entries listed", listedAtClose, expected.size());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -95,6 +96,16 @@ Text exeUnderTest() {
 
 void setExeUnderTest(const Text& path) {
     exeSetting() = path;
+}
+
+void figure(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fputs("figure: ", stdout);
+    std::vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 void pause(DWORD ms) {
@@ -291,8 +302,8 @@ std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs) {
 
 HWND waitForPrompt(DWORD processId, DWORD timeoutMs) {
     return waitForWindowOf(
-        processId, "#32770", [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, PromptId::input); },
-        timeoutMs);
+        processId, "#32770",
+        [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, PromptId::input); }, timeoutMs);
 }
 
 HWND openDialogFileNameBox(HWND dialog) {

@@ -26,11 +26,16 @@ void setExeUnderTest(const Text& path);
 bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout, DWORD pollMs = 20);
 void pause(DWORD ms);
 
+// Prints one figure a test measured (a time, a count, what it saw) on a line of its own starting with
+// "figure: ", the prefix scripts/test looks for in CTest's log.
+void figure(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+
 class Program {
   public:
     // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value),
     // and `arguments` after the exe's quoted path on its command line.
-    static std::unique_ptr<Program> start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides,
+    static std::unique_ptr<Program> start(const Text& exe,
+                                          const std::vector<std::pair<Text, Text>>& overrides,
                                           const Text& arguments = Text());
     ~Program(); // a program still running is ended
     Program(const Program&) = delete;
