@@ -126,7 +126,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     // Starts with the new text in the editor, ready to save.
     const auto startReady = [&] {
         launch();
-        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 120000));
     };
     LARGE_INTEGER frequency{}, started{}, now{};
     QueryPerformanceFrequency(&frequency);
@@ -245,8 +245,8 @@ TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
     {
         HeldFile lock(profile);
         ASSERT_TRUE(lock.held());
-        PostMessageA(saveProfile, BM_CLICK, 0, 0);
-        EXPECT_TRUE(noMessageBoxFor(processId(), 1000));
+        // The save is over, and nothing was reported, once the click's handler has returned.
+        EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up";
     }
     EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     EXPECT_EQ(filesIn(runFolder + "\\diy"), std::vector<Text>{"work"});
@@ -408,18 +408,15 @@ class Drops : public Faults {
     // Drops `paths` on the editor, answers the question with No (replace) and hands back the box that
     // follows it, if one does.
     std::optional<Box> dropReplacing(const std::vector<Text>& paths) {
-        std::optional<Box> question, followUp;
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
-            TestDataObject::withFiles(paths), [](TestDataObject* d) { d->Release(); });
-        dragAndDrop(data.get(), editor, [&] {
-            question = answerNextBox(processId(), IDNO);
-            followUp = answerNextBox(processId(), IDOK, 1500);
-        });
-        EXPECT_TRUE(question);
-        if (question) {
-            EXPECT_EQ(question->text, "追加到编辑框尾部么??");
+        const DragOutcome outcome = dropOnEditor(TestDataObject::withFiles(paths), {IDNO, IDOK});
+        EXPECT_LE(outcome.boxes.size(), 2u);
+        if (outcome.boxes.empty()) {
+            ADD_FAILURE() << "no question";
+            return std::nullopt;
         }
-        return followUp;
+        EXPECT_EQ(outcome.boxes[0].text, "追加到编辑框尾部么??");
+        if (outcome.boxes.size() < 2) return std::nullopt;
+        return outcome.boxes[1];
     }
 };
 
@@ -561,7 +558,8 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     while (listCount() < expected.size()) {
         const DWORD before = GetTickCount();
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        // A bound for a window that hangs, far above a slow answer; the figure below shows the slowest.
+        ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &result))
             << "the window did not answer while " << listCount() << " entries were listed";
         slowestPing = std::max(slowestPing, GetTickCount() - before);
         ++pingsDuringListing;

@@ -33,6 +33,12 @@ void RunFixture::launch() {
     ASSERT_TRUE(editor && list && saveProfile && saveSystem && fillXp && manualEdit);
 }
 
+DragOutcome RunFixture::dropOnEditor(TestDataObject* data, const std::vector<int>& answers) {
+    const std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> owner(
+        data, [](TestDataObject* d) { d->Release(); });
+    return dragAndDrop(data, editor, answers);
+}
+
 std::size_t RunFixture::listCount() const {
     return static_cast<std::size_t>(SendMessageA(list, LB_GETCOUNT, 0, 0));
 }

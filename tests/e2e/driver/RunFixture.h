@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace driver {
 
@@ -23,6 +24,9 @@ class RunFixture : public ::testing::Test {
     void addProfile(const Text& name, const Text& content); // in diy, made on demand
     // Starts exe with %windir% pointed at the throw-away folder and finds the main window's controls.
     void launch();
+
+    // Drags `data`, taking over its one reference, onto the editor and drops it there (see dragAndDrop).
+    DragOutcome dropOnEditor(TestDataObject* data, const std::vector<int>& answers = {});
 
     std::size_t listCount() const;
     bool waitForEntries(std::size_t count, DWORD timeoutMs = defaultTimeout) const;
