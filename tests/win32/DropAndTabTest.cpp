@@ -1,5 +1,5 @@
 #include "core/ComHandles.h"
-#include "tests/win32/driver/FileListData.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "win32/DropRules.h"
 #include "win32/FileDropTarget.h"
 #include "win32/TabRing.h"
