@@ -2,8 +2,17 @@
 
 #include "core/BuiltinTexts.h"
 #include "core/ProfileStore.h"
+#include "core/SystemHostsFile.h"
 
 EditorController::EditorController(EditorView& view) : view_(view) {}
+
+void EditorController::start() {
+    setEditorText(SystemHostsFile::load());
+}
+
+void EditorController::listProfiles() {
+    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+}
 
 void EditorController::takeCurrentFromEditor() {
     if (!editorHoldsCurrent_) return;

@@ -88,7 +88,8 @@ TEST_F(ProfileStoreTest, ImportWithoutAFolderCreatesItAndCopies) {
     const Text source = outside_ / "source.txt";
     writeFileBytes(source, Text("127.0.0.1 a\r\n\0tail", 18));
     EXPECT_EQ(ProfileStore::importCopy(source, "imported"), ImportOutcome::Copied);
-    EXPECT_EQ(readFileBytes(profile("imported")), Text("127.0.0.1 a\r\n\0tail", 18)) << "copied byte for byte";
+    EXPECT_EQ(readFileBytes(profile("imported")), Text("127.0.0.1 a\r\n\0tail", 18))
+        << "copied byte for byte";
 }
 
 TEST_F(ProfileStoreTest, ImportFailsAtTheFolderWhenTheRunDirectoryIsGone) {
@@ -104,7 +105,8 @@ TEST_F(ProfileStoreTest, ListsFilesInFileSystemOrderWithHiddenOnesButNoFolders) 
     for (const char* name : {"zeta", "alpha", "Mid", "hidden", "locked", "b.txt"})
         writeFileBytes(profile(name), name);
     ASSERT_TRUE(SetFileAttributesA(profile("hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(
+        SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
     ASSERT_TRUE(CreateDirectoryA(profile("sub").c_str(), nullptr));
     writeFileBytes(profile("sub") + "\\inner", "x");
 

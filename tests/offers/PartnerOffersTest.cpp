@@ -1,5 +1,6 @@
 #include "offers/PartnerOffers.h"
 
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/FakeView.h"
 #include "tests/offers/LoopbackHttpServer.h"
@@ -313,14 +314,19 @@ class MakerToolInstalled : public ::testing::Test {
     void SetUp() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
     void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
 
-    void writeValue(DWORD type, const Text& bytes) {
+    static UniqueRegKey createKey() {
         HKEY raw = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
-                  ERROR_SUCCESS);
-        EXPECT_EQ(RegSetValueExA(raw, "DisplayIcon", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr);
+        return UniqueRegKey(raw);
+    }
+
+    void writeValue(DWORD type, const Text& bytes) {
+        UniqueRegKey created = createKey();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(RegSetValueExA(created.get(), "DisplayIcon", 0, type,
+                                 reinterpret_cast<const BYTE*>(bytes.data()),
                                  static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
-        RegCloseKey(raw);
     }
     bool installed() {
         FakeView view;
@@ -330,10 +336,7 @@ class MakerToolInstalled : public ::testing::Test {
 
 TEST_F(MakerToolInstalled, MissingKeyOrValueCountsAsNotInstalled) {
     EXPECT_FALSE(installed());
-    HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(raw);
+    ASSERT_TRUE(createKey());
     EXPECT_FALSE(installed());
 }
 
@@ -360,6 +363,41 @@ TEST_F(MakerToolInstalled, IsTheValueTextNotBeingEmpty) {
         writeValue(c.type, c.bytes);
         EXPECT_EQ(installed(), c.expected);
     }
+}
+
+// The menu item "Kalvex" as what was done to it, in order.
+class RecordedMakerToolItem final : public MakerToolItem {
+  public:
+    void setMakerToolItemDisabled(bool disabled) override {
+        calls.push_back(disabled ? "disabled" : "enabled");
+        this->disabled = disabled;
+    }
+    void setMakerToolItemChecked(bool checked) override {
+        calls.push_back(checked ? "checked" : "unchecked");
+    }
+    bool isMakerToolItemDisabled() override { return disabled; }
+
+    std::vector<Text> calls;
+    bool disabled = false;
+};
+
+TEST_F(MakerToolInstalled, StartUpGreysThenChecksTheItemWithTheAnswerAndClosingFollowsTheGrey) {
+    FakeView view;
+    PartnerOffers offers(view, OfferSettings{});
+    PartnerOfferHooks& hooks = offers;
+    RecordedMakerToolItem notInstalled;
+    hooks.showInstalledState(notInstalled);
+    EXPECT_EQ(notInstalled.calls, (std::vector<Text>{"enabled", "unchecked"}));
+
+    writeValue(REG_SZ, Text("C:\\Kalvex\\k.exe\0", 16));
+    RecordedMakerToolItem installed;
+    hooks.showInstalledState(installed);
+    EXPECT_EQ(installed.calls, (std::vector<Text>{"disabled", "checked"}));
+
+    hooks.closing(installed); // greyed: not even asked
+    view.expectMessage(makerToolCloseQuestion, MessageButtons::YesNo, "", MessageResult::No);
+    hooks.closing(notInstalled);
+    view.verifyScriptDone();
 }
 
 } // namespace
