@@ -1,6 +1,10 @@
 // Starts Quillane, the floor program and Wine's notepad in turn on the same hosts file and measures them
 // from outside, through window messages only, as a user's input would reach them. Prints one table row
 // per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad.
+// "window shown" runs from the process start to its main window being visible. A longest block is the
+// longest stretch in which the program gives no answer to a WM_NULL sent from here, the stretch before
+// its window first shows included: from the process start to the whole text, and from the first click of
+// the switch to the first text back.
 //
 // Usage: BenchHarness.exe --label L --hosts FILE --second FILE --windir DIR --runs N --keys N
 //                         [--figures switch,keys,save] [--quillane EXE] [--before EXE] [--floor EXE]
@@ -18,12 +22,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,10 +124,63 @@ void launch(Child& child, const std::string& exe, const std::string& arguments, 
     if (!child.program) fail("cannot start " + exe);
 }
 
-bool isEditor(HWND window) {
-    return driver::hasClass(window, "Edit") && IsWindowVisible(window) &&
-           (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE);
+bool isMultiLineEdit(HWND window) {
+    return driver::hasClass(window, "Edit") && (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE);
 }
+
+// Visibility too: a program may hide its editor while it works on it.
+bool isEditor(HWND window) {
+    return isMultiLineEdit(window) && IsWindowVisible(window);
+}
+
+// The program's visible window that holds the editor.
+HWND shownMainWindow(DWORD processId) {
+    return driver::findWindowOf(processId, nullptr,
+                                [](HWND top) { return driver::findChild(top, isMultiLineEdit) != nullptr; });
+}
+
+// Pings the program's main window from another thread, from a given moment until stopped, and keeps the
+// longest stretch between two answers; the first stretch starts at that moment.
+class Pinger {
+  public:
+    Pinger(DWORD processId, double from) : processId_(processId), lastAnswer_(from) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Pinger() { stop(); }
+    Pinger(const Pinger&) = delete;
+    Pinger& operator=(const Pinger&) = delete;
+
+    // Seconds of the longest stretch, the one up to a last answer taken now included.
+    double stop() {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+        }
+        return longest_;
+    }
+
+  private:
+    void run() {
+        HWND main = nullptr;
+        for (bool last = false; !last;) {
+            last = stopping_;
+            if (!main) main = shownMainWindow(processId_);
+            DWORD_PTR ignored = 0;
+            if (main && SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &ignored)) {
+                const double answered = now();
+                longest_ = std::max(longest_, answered - lastAnswer_);
+                lastAnswer_ = answered;
+            }
+            if (!last) Sleep(1);
+        }
+    }
+
+    DWORD processId_;
+    double lastAnswer_;
+    double longest_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 // The visible multi-line edit control of a visible top-level window of the process: the editor.
 bool findEditor(Child& child) {
@@ -144,6 +203,17 @@ LRESULT textLength(HWND editor) {
 void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what) {
     if (!driver::waitUntil(done, static_cast<DWORD>(timeout * 1000), 1))
         fail("timed out waiting for " + what);
+}
+
+// Seconds from the process start until its main window is visible.
+double waitShown(const Child& child) {
+    waitUntil(
+        [&] {
+            if (child.program->waitForExit(0)) fail("the program ended before its window showed");
+            return shownMainWindow(child.program->processId()) != nullptr;
+        },
+        600, "the window to show");
+    return now() - child.started;
 }
 
 // Seconds from process start until the window is visible and its editor holds the whole text.
@@ -202,7 +272,8 @@ std::vector<double> typeKeys(HWND editor, int count) {
 
 // One run's figures of one program; a missing figure stays empty.
 struct RunFigures {
-    std::optional<double> ready, keystroke, switching, save, saveFromEditor, peakMb;
+    std::optional<double> shown, block, ready, keystroke, switching, switchBlock, save, saveFromEditor,
+        peakMb;
 };
 
 using Figure = std::optional<double> RunFigures::*;
@@ -226,7 +297,10 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
         launch(child, exe, "", o);
     else
         launch(child, o.floor, "\"" + o.hosts + "\" \"" + o.second + "\"", o);
+    Pinger startPings(child.program->processId(), child.started);
+    figures.shown = waitShown(child);
     figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
+    figures.block = startPings.stop();
 
     HWND list = nullptr;
     if (quillane && o.wants("switch")) {
@@ -237,6 +311,7 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
     }
     if (o.wants("switch")) {
         double start = now();
+        Pinger switchPings(child.program->processId(), start);
         if (quillane)
             driver::clickListEntry(list, 2);
         else
@@ -248,6 +323,7 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
             PostMessageA(child.main, floor_messages::showFirst, 0, 0);
         figures.switching =
             waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+        figures.switchBlock = switchPings.stop();
     }
 
     if (quillane) {
@@ -294,7 +370,10 @@ RunFigures runNotepad(const Options& o, const std::string& first) {
     RunFigures figures;
     Child child;
     launch(child, o.notepad, "\"" + o.hosts + "\"", o);
+    Pinger startPings(child.program->processId(), child.started);
+    figures.shown = waitShown(child);
     figures.ready = waitReady(child, loadedLengths(first));
+    figures.block = startPings.stop();
     figures.peakMb = peakWorkingSetMb(child.program->process());
     return figures;
 }
@@ -338,9 +417,12 @@ int main(int argc, char** argv) {
         const char* unit;
         bool withNotepad;
     };
-    const Row rows[] = {{"start to ready", &RunFigures::ready, 1, "s", true},
+    const Row rows[] = {{"window shown", &RunFigures::shown, 1, "s", true},
+                        {"longest block", &RunFigures::block, 1, "s", true},
+                        {"start to ready", &RunFigures::ready, 1, "s", true},
                         {"keystroke", &RunFigures::keystroke, 1, "ms", false},
                         {"switch and back", &RunFigures::switching, 1, "s", false},
+                        {"switch, block", &RunFigures::switchBlock, 1, "s", false},
                         {"save to system", &RunFigures::save, 1000, "ms", false},
                         {"save, text read", &RunFigures::saveFromEditor, 1000, "ms", false},
                         {"peak working set", &RunFigures::peakMb, 1, "MB", true}};

@@ -26,10 +26,23 @@ std::size_t sliceEnd(std::wstring_view text, std::size_t offset, std::size_t bud
     return text.size();
 }
 
-std::size_t nextBudget(std::size_t lastSize, double lastSeconds, double target) {
-    const double grown = 2.0 * static_cast<double>(lastSize);
-    const double fitting = lastSeconds > 0 ? static_cast<double>(lastSize) * target / lastSeconds : grown;
-    return static_cast<std::size_t>(std::max(std::min(fitting, grown), static_cast<double>(smallestBudget)));
+double timeTarget(double wholeSeconds) {
+    return std::clamp(wholeSeconds * shareOfWhole, shortestTarget, longestTarget);
+}
+
+std::size_t nextBudget(const Append& last, std::size_t textSize) {
+    const double next = static_cast<double>(last.offset + last.size);
+    const double grown = 2.0 * static_cast<double>(std::max(last.size, smallestBudget));
+    // Never below the share of what is in: each append then spends at most half its time on it.
+    const double least = std::max(static_cast<double>(smallestBudget), landingShare * next);
+    double budget = grown;
+    if (last.seconds > 0) {
+        const double perCharacter =
+            last.seconds / (static_cast<double>(last.size) + landingShare * static_cast<double>(last.offset));
+        budget =
+            timeTarget(perCharacter * static_cast<double>(textSize)) / perCharacter - landingShare * next;
+    }
+    return static_cast<std::size_t>(std::max(std::min(budget, grown), least));
 }
 
 } // namespace TextSlices

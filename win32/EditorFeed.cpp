@@ -87,7 +87,7 @@ void EditorFeed::appendNextSlice() {
     RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     writing_ = false;
 
-    budget_ = TextSlices::nextBudget(end - offset_, secondsNow() - started);
+    budget_ = TextSlices::nextBudget({offset_, end - offset_, secondsNow() - started}, text_.size());
     offset_ = end;
     if (offset_ < text_.size()) {
         if (progress_) progress_(static_cast<int>(static_cast<double>(offset_) * 100 / text_.size()));

@@ -59,26 +59,40 @@ TEST(TextSlices, SlicesPutTheWholeTextBackTogetherAtEveryBudget) {
     }
 }
 
+TEST(TextSlices, AnAppendAimsAtATwelfthOfTheWholeTimeWithinBounds) {
+    EXPECT_EQ(TextSlices::timeTarget(1), TextSlices::shortestTarget);
+    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(6), 0.5);
+    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(12), 1.0);
+    EXPECT_EQ(TextSlices::timeTarget(60), TextSlices::longestTarget);
+}
+
 struct BudgetCase {
-    std::size_t lastSize;
-    double lastSeconds;
-    std::size_t expected;
+    TextSlices::Append last;
+    std::size_t textSize;
+    double expected;
 };
 
 class NextBudget : public ::testing::TestWithParam<BudgetCase> {};
 
-TEST_P(NextBudget, FitsTheTimeTargetAtTheRateJustSeen) {
+TEST_P(NextBudget, FitsTheTimeTargetAtTheCostJustSeen) {
     const BudgetCase& c = GetParam();
-    EXPECT_EQ(TextSlices::nextBudget(c.lastSize, c.lastSeconds, 0.25), c.expected);
+    EXPECT_NEAR(static_cast<double>(TextSlices::nextBudget(c.last, c.textSize)), c.expected, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NextBudget,
-                         ::testing::Values(BudgetCase{100000, 0.25, 100000}, BudgetCase{100000, 0.5, 50000},
-                                           BudgetCase{100000, 0.2, 125000},
-                                           // Growth is at most twice the last size, also for a
-                                           // slice too quick to time.
-                                           BudgetCase{100000, 0.01, 200000}, BudgetCase{100000, 0, 200000},
-                                           // A slow machine still moves on by a useful amount.
-                                           BudgetCase{8192, 30, TextSlices::smallestBudget}));
+// At one microsecond a character, a share of 0.03 of the text already in, and targets of a twelfth of
+// the whole text's time.
+INSTANTIATE_TEST_SUITE_P(
+    Table, NextBudget,
+    ::testing::Values(
+        // 6 s in all: half a second an append, less the share of what is in.
+        BudgetCase{{1000000, 400000, 0.43}, 6000000, 500000 - 0.03 * 1400000},
+        // Growth is at most twice the last slice, also for one too quick to time.
+        BudgetCase{{0, 100000, 0.1}, 6000000, 200000}, BudgetCase{{0, 100000, 0}, 6000000, 200000},
+        // 20 s in all: the longest target.
+        BudgetCase{{10000000, 500000, 0.8}, 20000000, 1250000 - 0.03 * 10500000},
+        // When the share of what is in fills the target, the slice still matches that share.
+        BudgetCase{{20000000, 16384, 2.0}, 30000000, 0.03 * 20016384},
+        // A slow machine still moves on by the smallest budget.
+        BudgetCase{{0, 16384, 30}, 200000, TextSlices::smallestBudget}));
 
 } // namespace
