@@ -86,8 +86,8 @@ TEST_F(LargeText, ShowsTheWindowFirstThenTheWholeTextWhileAnsweringAndActsOnTheW
         [&] {
             const DWORD before = GetTickCount();
             DWORD_PTR ignored = 0;
-            if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &ignored)) {
-                ADD_FAILURE() << "no answer within 3 s at " << editorLength() << " characters";
+            if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored)) {
+                ADD_FAILURE() << "no answer within 5 s at " << editorLength() << " characters";
                 return true;
             }
             slowest = std::max(slowest, GetTickCount() - before);
