@@ -88,7 +88,8 @@ TEST_F(ProfileStoreTest, ImportWithoutAFolderCreatesItAndCopies) {
     const Text source = outside_ / "source.txt";
     writeFileBytes(source, Text("127.0.0.1 a\r\n\0tail", 18));
     EXPECT_EQ(ProfileStore::importCopy(source, "imported"), ImportOutcome::Copied);
-    EXPECT_EQ(readFileBytes(profile("imported")), Text("127.0.0.1 a\r\n\0tail", 18)) << "copied byte for byte";
+    EXPECT_EQ(readFileBytes(profile("imported")), Text("127.0.0.1 a\r\n\0tail", 18))
+        << "copied byte for byte";
 }
 
 TEST_F(ProfileStoreTest, ImportFailsAtTheFolderWhenTheRunDirectoryIsGone) {
@@ -104,7 +105,8 @@ TEST_F(ProfileStoreTest, ListsFilesInFileSystemOrderWithHiddenOnesButNoFolders) 
     for (const char* name : {"zeta", "alpha", "Mid", "hidden", "locked", "b.txt"})
         writeFileBytes(profile(name), name);
     ASSERT_TRUE(SetFileAttributesA(profile("hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    ASSERT_TRUE(SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(
+        SetFileAttributesA(profile("locked").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
     ASSERT_TRUE(CreateDirectoryA(profile("sub").c_str(), nullptr));
     writeFileBytes(profile("sub") + "\\inner", "x");
 
@@ -273,3 +275,22 @@ INSTANTIATE_TEST_SUITE_P(Names, AcceptedNameTest,
                          ::testing::Values("trailing  ", "  当前  ", "广告屏蔽+谷歌加速", "a..b", "a.b.c",
                                            // 乗: GBK 81 5C, a trail byte that equals a backslash
                                            "\x81\x5C", "x\x81\x5Cy"));
+
+// Saves pass through the path plus a suffix; a profile whose own path just fits must still save.
+TEST_F(ProfileStoreTest, ProfilesAtTheEdgeOfThePathLimitSaveAndImport) {
+    makeFolder();
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, "imported");
+    for (std::size_t length = 251; length <= 259; ++length) {
+        ASSERT_GT(length, diy().size() + 1);
+        const Text name(length - diy().size() - 1, 'p');
+        ASSERT_EQ(profile(name).size(), length);
+        EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created) << length;
+        EXPECT_TRUE(ProfileStore::write(name, "written")) << length;
+        EXPECT_EQ(ProfileStore::read(name), "written") << length;
+        EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied) << length;
+        EXPECT_EQ(ProfileStore::read(name), "imported") << length;
+        EXPECT_EQ(listed(), std::vector<Text>{name}) << "no temporary file left, " << length;
+        EXPECT_TRUE(ProfileStore::remove(name)) << length;
+    }
+}
