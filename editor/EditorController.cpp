@@ -59,7 +59,9 @@ void EditorController::onFillXpDefault() {
 
 void EditorController::onSaveProfile() {
     const Text name = view_.listEntryText(view_.listSelection());
-    ProfileStore::write(name, view_.editorText());
+    // With nothing selected (the empty name) there is no profile, so nothing failed to be saved.
+    if (!ProfileStore::write(name, view_.editorText()) && !name.empty())
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
 Text EditorController::currentBuffer() {
