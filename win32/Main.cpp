@@ -1,6 +1,7 @@
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
+#include "core/SystemLibraries.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "offers/PartnerOffers.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    protectDllSearch();     // before anything can load a library
     OleInitialize(nullptr); // a failure only costs the drop support
     HostsPaths::fixRunDirectory();
 
