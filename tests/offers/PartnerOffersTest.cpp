@@ -460,7 +460,7 @@ TEST_F(OfferRun, HeldFromCheckToRunTheInstallerCannotBeSwapped) {
 
     UniqueHandle process = installer.start(expectedCommandLine(path));
     ASSERT_TRUE(process) << "the run did not start";
-    EXPECT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 180000), WAIT_OBJECT_0);
     EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(path));
     EXPECT_EQ(readFileBytes(path), checked);
     EXPECT_TRUE(DeleteFileA(path.c_str())) << "let go once the process has started";
@@ -584,7 +584,8 @@ class PreferNativeDlls {
     Text key_;
 };
 
-// The exit code of a command line run in folder, or -1 when it did not start or end within a minute.
+// The exit code of a command line run in folder, or -1 when it did not start or end within three minutes
+// (a 32-bit Wine process in the VM takes seconds to start).
 long runToEnd(Text commandLine, const Text& folder) {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -594,7 +595,7 @@ long runToEnd(Text commandLine, const Text& folder) {
         return -1;
     UniqueHandle processHandle(process.hProcess);
     UniqueHandle threadHandle(process.hThread);
-    if (WaitForSingleObject(processHandle.get(), 60000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(processHandle.get(), 180000) != WAIT_OBJECT_0) {
         TerminateProcess(processHandle.get(), 99);
         return -1;
     }
