@@ -501,9 +501,9 @@ TEST_F(OfferRun, APinnedInstallerHashLetsOnlyThoseBytesRun) {
     OfferSettings otherBytes = settings(server_.base());
     otherBytes.videoPlayerInstallerSha256 = digestOf(readFileBytes(fixturePath("unsigned.exe")));
     ASSERT_TRUE(otherBytes.videoPlayerInstallerSha256);
-    view_.answer({MessageResult::Ok});
+    expectFailureBox(view_, offer); // signed by the pinned signer, yet not the file pinned
     PartnerOffers(view_, otherBytes, workers_.starter()).installOffer(offer);
-    expectOnlyFailureShown(offer); // signed by the pinned signer, yet not the file pinned
+    view_.verifyScriptDone();
     EXPECT_FALSE(fileExists(installerPath(offer)));
     Sleep(700); // the installer would have written its record by now
     EXPECT_FALSE(fileExists(recordPath()));
@@ -512,8 +512,7 @@ TEST_F(OfferRun, APinnedInstallerHashLetsOnlyThoseBytesRun) {
     theseBytes.videoPlayerInstallerSha256 = digestOf(readFileBytes(fixturePath("signed.exe")));
     theseBytes.makerToolInstallerSha256 = otherBytes.videoPlayerInstallerSha256; // the other offer's pin
     PartnerOffers(view_, theseBytes, workers_.starter()).installOffer(offer);
-    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(offer)));
-    EXPECT_EQ(view_.shown().size(), 1u);
+    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(offer))); // and no box
     EXPECT_EQ(server_.requestCount(), 2);
 }
 
@@ -521,9 +520,8 @@ TEST_F(OfferRun, PlainHttpToAnyOtherHostIsRefusedBeforeAnyRequest) {
     serveFixture(makerToolOffer(), "signed.exe");
     Text base = server_.base();
     base.replace(base.find("127.0.0.1"), 9, "localhost"); // the same server under another name
-    view_.answer({MessageResult::Ok});
+    expectFailureBox(view_, makerToolOffer());
     PartnerOffers(view_, settings(base), workers_.starter()).installOffer(makerToolOffer());
-    expectOnlyFailureShown(makerToolOffer());
     EXPECT_EQ(server_.requestCount(), 0);
 }
 
