@@ -10,6 +10,9 @@ class EditorController {
     // Once the window exists: the system hosts text goes into the editor, and so into the Current buffer,
     // entry 0 being selected.
     void start();
+    // Once the window is visible: a system hosts file that exists but could not be read is reported, so
+    // that an empty editor is not taken for its text.
+    void reportStartUpRead();
     // The listing worker's routine: appends every profile name to the list, each append waiting for the
     // UI thread. Touches no state of the controller, so it may run on any thread.
     void listProfiles();
@@ -34,4 +37,5 @@ class EditorController {
     // Set by a text change under entry 0: the editor holds the Current buffer, and the copy is made only
     // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
     bool editorHoldsCurrent_ = false;
+    bool startUpUnreadable_ = false;
 };

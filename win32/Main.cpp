@@ -52,6 +52,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         startWorker([&controller] { controller.listProfiles(); });
 
         window.show();
+        controller.reportStartUpRead();
         exitCode = runMessageLoop(window);
     }
     ExitProcess(exitCode);
