@@ -44,7 +44,8 @@ TEST_F(StartUpTest, AnUnreadableHostsFileIsReportedAfterShowingAndAMissingOneIsN
         starting.start();
         EXPECT_TRUE(window.dialogs.empty()) << "reported before the window is up, case " << kind;
         if (kind != Missing)
-            window.expectMessage(cannotRead + hosts(), MessageButtons::Ok, "", MessageResult::Ok);
+            window.expectMessage(cannotRead + HostsPaths::systemHostsReadPath(), MessageButtons::Ok, "",
+                                 MessageResult::Ok);
         starting.reportStartUpRead();
         starting.reportStartUpRead();
         window.verifyScriptDone();
