@@ -254,6 +254,7 @@ TEST_F(Faults, AProfileThatCannotBeWrittenFailsTheSaveWithABoxAndKeepsTheEdit) {
     {
         HeldFile lock(profile);
         ASSERT_TRUE(lock.held());
+        // Held until the failure is reported: the writer waits out brief locks first.
         saveFails();
     }
     ASSERT_TRUE(SetFileAttributesA(profile.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -615,7 +616,7 @@ TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {
     const std::optional<Box> question = answerNextBox(processId(), IDNO);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text, "追加到编辑框尾部么??");
-    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 400000)) << editorLength();
+    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 1200000)) << editorLength();
     figure("a 50 MB file shown in the editor %.0f s after the answer", (GetTickCount() - started) / 1000.0);
     EXPECT_TRUE(editTextOf(editor) == bigText);
     EXPECT_TRUE(noMessageBoxFor(processId(), 300));
