@@ -249,7 +249,6 @@ TEST_F(Faults, AProfileThatCannotBeWrittenFailsTheSaveWithABoxAndKeepsTheEdit) {
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text, "保存失败");
         EXPECT_EQ(box->caption, "错误");
-        EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     };
     {
         HeldFile lock(profile);
@@ -257,9 +256,11 @@ TEST_F(Faults, AProfileThatCannotBeWrittenFailsTheSaveWithABoxAndKeepsTheEdit) {
         // Held until the failure is reported: the writer waits out brief locks first.
         saveFails();
     }
+    EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     ASSERT_TRUE(SetFileAttributesA(profile.c_str(), FILE_ATTRIBUTE_READONLY));
     saveFails();
     ASSERT_TRUE(SetFileAttributesA(profile.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     EXPECT_EQ(filesIn(runFolder + "\\diy"), std::vector<Text>{"work"});
     EXPECT_EQ(editTextOf(editor), "4.4.4.4 edited") << "the edit is still there to save again";
     EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up for a save that worked";
