@@ -10,8 +10,8 @@ void EditorController::start() {
     setEditorText(SystemHostsFile::load());
 }
 
-void EditorController::listProfiles() {
-    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+void EditorController::listProfiles(const std::function<void(const Text&)>& append) {
+    ProfileStore::list(append);
 }
 
 void EditorController::takeCurrentFromEditor() {

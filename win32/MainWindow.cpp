@@ -7,9 +7,10 @@
 #include <commctrl.h>
 
 namespace {
-// Appends one entry to the profile list; sent to the main window so that a worker's append is one
-// round trip to the UI thread.
-constexpr UINT appendEntryMessage = WM_APP + 1;
+// Wakes the UI thread to append the queued profile names; sent to the main window so that a worker's
+// append is one round trip to the UI thread. It carries nothing: from any sender it only appends what the
+// program itself has queued.
+constexpr UINT appendEntriesMessage = WM_APP + 1;
 } // namespace
 
 namespace {
@@ -196,9 +197,13 @@ void MainWindow::show() {
     SetForegroundWindow(window_.get());
 }
 
-void MainWindow::acceptDrops() {
-    dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) { onDrop(paths); }));
-    dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
+void MainWindow::acceptDrops(DropRoute route) {
+    WindowDropRouteCalls calls(window_.get(), [this] {
+        dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) { onDrop(paths); }));
+        dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
+    });
+    dropsByMessage_ = route == DropRoute::DropFilesMessage;
+    setUpDropRoute(route, calls);
 }
 
 std::vector<HWND> MainWindow::tabRing() const {
@@ -255,8 +260,14 @@ LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPA
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case appendEntryMessage:
-        return appendEntryOnUiThread(reinterpret_cast<const char*>(lParam));
+    case appendEntriesMessage:
+        appendPendingEntries();
+        return 0;
+    case WM_DROPFILES:
+        // Only the route that asked for it takes the message; another sender's handle is not freed here.
+        if (!dropsByMessage_) break;
+        onDropFilesMessage(reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
@@ -398,7 +409,17 @@ bool MainWindow::onKey(WPARAM key) {
     return false;
 }
 
-// Files dropped on the window (acceptDrops).
+// The file list is freed before the import runs, as with an OLE drop: its boxes may stay up for long.
+void MainWindow::onDropFilesMessage(HDROP drop) {
+    std::vector<Text> paths;
+    {
+        const UniqueDrop owned(drop);
+        paths = droppedPaths(owned.get());
+    }
+    onDrop(paths);
+}
+
+// Files dropped on the window (acceptDrops), by either route.
 void MainWindow::onDrop(const std::vector<Text>& paths) {
     if (commands_) commands_->importDroppedFiles(paths);
 }
@@ -451,9 +472,35 @@ Text MainWindow::listEntryText(int index) {
 }
 
 int MainWindow::appendListEntry(const Text& text) {
-    // From a worker thread the send runs on the UI thread, and returns once it is done there.
-    return static_cast<int>(
-        SendMessageA(window_.get(), appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    return listEntryFeed().append(text);
+}
+
+int ListEntryFeed::append(const Text& text) const {
+    auto entry = std::make_shared<PendingListEntries::Entry>(text);
+    {
+        const std::lock_guard<std::mutex> lock(pending_->mutex);
+        pending_->queue.push_back(entry);
+    }
+    // From a worker thread the send runs on the UI thread, and returns once it is done there. Another
+    // sender's wake-up may have appended the entry already; the index is the entry's own either way.
+    SendMessageA(window_, appendEntriesMessage, 0, 0);
+    const int index = entry->index.load();
+    if (index < 0) {
+        // The window is gone: the name is lost, and leaves the queue.
+        const std::lock_guard<std::mutex> lock(pending_->mutex);
+        std::erase(pending_->queue, entry);
+    }
+    return index;
+}
+
+void MainWindow::appendPendingEntries() {
+    std::deque<std::shared_ptr<PendingListEntries::Entry>> entries;
+    {
+        const std::lock_guard<std::mutex> lock(pendingEntries_->mutex);
+        entries.swap(pendingEntries_->queue);
+    }
+    for (const auto& entry : entries)
+        entry->index.store(appendEntryOnUiThread(entry->text.c_str()));
 }
 
 int MainWindow::appendEntryOnUiThread(const char* text) {

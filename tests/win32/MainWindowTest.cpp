@@ -1,8 +1,13 @@
+#include "tests/e2e/driver/Driver.h"
+#include "tests/support/TempFolder.h"
 #include "win32/ControlIds.h"
 #include "win32/MainWindow.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -24,6 +29,24 @@ void pump() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&message);
+}
+
+// A file list as the shell hands it to a window with WM_DROPFILES: a DROPFILES block of narrow paths.
+HDROP makeDrop(const std::vector<Text>& paths) {
+    std::size_t size = sizeof(DROPFILES) + 1;
+    for (const Text& path : paths)
+        size += path.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, size); // zeroed: every path ends in 0, the list in one more
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = FALSE;
+    char* at = reinterpret_cast<char*>(header + 1);
+    for (const Text& path : paths) {
+        std::memcpy(at, path.data(), path.size());
+        at += path.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 // The window alone, no reactions connected: what it shows and how its view operations act.
@@ -93,33 +116,85 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
     EXPECT_EQ(window.listEntryText(1), "广告屏蔽+谷歌加速");
     EXPECT_EQ(window.listSelection(), 0);
 
-    DWORD appendThread = 0;
-    HWND list =
-        GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
-    int index = -1;
-    std::thread worker([&] { index = window.appendListEntry("b 乗"); });
-    // The append waits for this thread to take the sent message.
-    for (int i = 0; i < 200 && index < 0; ++i) {
+    HWND main = window.windowHandle();
+    HWND list = GetDlgItem(GetDlgItem(main, ControlId::profileGroup), ControlId::profileList);
+    const std::vector<Text> names{"b 乗", "a", "c", "a"};
+    std::vector<int> indexes;
+    std::atomic<bool> done{false};
+    // The worker holds the feed it was given; another sender's private messages with pointers of its own
+    // come in between and change nothing.
+    std::thread worker([&, feed = window.listEntryFeed()] {
+        for (const Text& name : names) {
+            for (UINT message = WM_APP; message < WM_APP + 16; ++message)
+                SendMessageA(main, message, 1, static_cast<LPARAM>(0xDEADBEE0));
+            indexes.push_back(feed.append(name));
+        }
+        done = true;
+    });
+    // The appends wait for this thread to take the sent messages.
+    for (int i = 0; i < 2000 && !done; ++i) {
         pump();
         Sleep(5);
     }
     worker.join();
-    appendThread = GetWindowThreadProcessId(list, nullptr);
-    EXPECT_EQ(appendThread, GetCurrentThreadId());
-    EXPECT_EQ(index, 2);
-    EXPECT_EQ(window.appendListEntry("a"), 3) << "no sorting";
-    EXPECT_EQ(window.listEntryText(2), "b 乗");
+    EXPECT_EQ(indexes, (std::vector<int>{2, 3, 4, 5})) << "in order, no sorting";
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(window.listEntryText(static_cast<int>(i) + 2), names[i]);
+    EXPECT_EQ(window.appendListEntry("d"), 6) << "and on the UI thread itself";
     EXPECT_EQ(window.listSelection(), 0) << "appending does not move the selection";
 
     for (const auto& [asked, expected] :
-         std::vector<std::pair<int, int>>{{3, 3}, {9, 3}, {-1, -1}, {-5, -1}, {1, 1}}) {
+         std::vector<std::pair<int, int>>{{6, 6}, {9, 6}, {-1, -1}, {-5, -1}, {1, 1}}) {
         window.setListSelection(asked);
         EXPECT_EQ(window.listSelection(), expected) << asked;
     }
     EXPECT_EQ(window.listEntryText(-1), "");
-    EXPECT_EQ(window.listEntryText(4), "");
+    EXPECT_EQ(window.listEntryText(7), "");
     window.removeListEntry(0);
     EXPECT_EQ(window.listEntryText(0), "广告屏蔽+谷歌加速");
+
+    // Once the window is gone, a worker's append just fails.
+    const ListEntryFeed feed = window.listEntryFeed();
+    DestroyWindow(window.windowHandle());
+    int late = 0;
+    std::thread([&] { late = feed.append("late"); }).join();
+    EXPECT_EQ(late, -1);
+}
+
+// A drop by WM_DROPFILES, the route of an elevated window, reaches the same import as an OLE drop: the
+// same question, then the files read in the list's order.
+TEST_F(MainWindowTest, DropFilesMessageImportsTheFilesOnlyOnItsRoute) {
+    const OleScope ole;
+    EditorController controller{window};
+    EditorCommands commands{window, controller};
+    window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
+    const TempFolder folder;
+    const Text one = folder / "one.txt", two = folder / "\x81\x5C two.txt";
+    writeFileBytes(one, "5.5.5.5 one");
+    writeFileBytes(two, "6.6.6.6 two");
+    HWND main = window.windowHandle();
+
+    // The OLE route leaves the message alone: not accepted, nothing asked (the list is the test's to free).
+    window.acceptDrops(DropRoute::OleTarget);
+    EXPECT_FALSE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    HDROP ignored = makeDrop({one});
+    SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(ignored), 0);
+    EXPECT_TRUE(driver::noMessageBoxFor(GetCurrentProcessId(), 300));
+    EXPECT_EQ(window.editorText(), "");
+    GlobalFree(ignored);
+
+    RevokeDragDrop(main);
+    window.acceptDrops(DropRoute::DropFilesMessage);
+    EXPECT_TRUE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    std::optional<driver::Box> box;
+    std::thread user([&] { box = driver::answerNextBox(GetCurrentProcessId(), IDNO); });
+    // The window frees the list it was handed (DragFinish).
+    SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({one, two})), 0);
+    user.join();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    EXPECT_EQ(window.editorText(), "5.5.5.5 one\r\n6.6.6.6 two");
 }
 
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
