@@ -47,7 +47,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
         // The window-created sequence, in this order, before the window is ever visible.
         controller.start();
-        window.acceptDrops(dropRouteFor(processIntegrityLevel()));
+        window.acceptDrops();
         hooks.showInstalledState(window);
         startWorker([&controller, feed = window.listEntryFeed()] {
             controller.listProfiles([&feed](const Text& name) { feed.append(name); });
