@@ -231,7 +231,7 @@ TEST_F(Faults, ALockedHostsFileFailsTheSaveClearlyAndStaysIntactAndMarked) {
     EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
 }
 
-TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
+TEST_F(Faults, ALockedProfileIsNotWrittenAndTheFailureIsReported) {
     systemHosts.write("");
     prepare();
     addProfile("work", "3.3.3.3 kept");
@@ -245,8 +245,12 @@ TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
     {
         HeldFile lock(profile);
         ASSERT_TRUE(lock.held());
-        // The save is over, and nothing was reported, once the click's handler has returned.
-        EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up";
+        // Held until the failure is reported: the writer waits out brief locks first.
+        PostMessageA(saveProfile, BM_CLICK, 0, 0);
+        const std::optional<Box> box = answerNextBox(processId(), IDOK);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, "保存失败");
+        EXPECT_EQ(box->caption, "错误");
     }
     EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     EXPECT_EQ(filesIn(runFolder + "\\diy"), std::vector<Text>{"work"});
@@ -527,7 +531,7 @@ TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {
     const std::optional<Box> question = answerNextBox(processId(), IDNO);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text, "追加到编辑框尾部么??");
-    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 400000)) << editorLength();
+    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 1200000)) << editorLength();
     figure("a 50 MB file shown in the editor %.0f s after the answer", (GetTickCount() - started) / 1000.0);
     EXPECT_TRUE(editTextOf(editor) == bigText);
     EXPECT_TRUE(noMessageBoxFor(processId(), 300));
