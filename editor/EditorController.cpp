@@ -19,8 +19,8 @@ void EditorController::reportStartUpRead() {
     view_.showMessage("无法读取文件：" + HostsPaths::systemHostsReadPath(), MessageButtons::Ok);
 }
 
-void EditorController::listProfiles() {
-    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+void EditorController::listProfiles(const std::function<void(const Text&)>& append) {
+    ProfileStore::list(append);
 }
 
 void EditorController::takeCurrentFromEditor() {

@@ -59,7 +59,7 @@ TEST_F(StartUpTest, ListingAppendsEveryProfileAfterTheFixedEntriesAndMovesNoSele
     writeProfile("\xB5\xB1", "");
     writeProfile("x.~saving", ""); // a killed save's leftover is no profile
     controller.start();
-    controller.listProfiles();
+    controller.listProfiles([this](const Text& name) { view.appendListEntry(name); });
     ASSERT_EQ(view.entries.size(), 4u);
     EXPECT_EQ(view.entries[0], currentName);
     EXPECT_EQ(view.entries[1], presetName);
