@@ -1,4 +1,5 @@
 #pragma once
+#include "core/FileIo.h"
 #include "core/Text.h"
 
 #include <functional>
@@ -21,9 +22,13 @@ void list(const std::function<void(const Text& name)>& receiver);
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
 Text read(const Text& name);
-// Replaces the profile's content; the folder is not created; failure is silent.
-void write(const Text& name, const Text& text);
+// The same, telling a missing profile (or a refused name) from one that cannot be read.
+FileIo::ReadResult read(const Text& name, Text& text);
+// Replaces the profile's content all or nothing; the folder is not created. False when the profile kept
+// its old content (or stayed missing): locked, read-only, hidden, no folder, a path too long.
+bool write(const Text& name, const Text& text);
 bool remove(const Text& name);
+// All or nothing, as write; an existing profile that is read-only, hidden, system or locked is kept.
 ImportOutcome importCopy(const Text& sourcePath, const Text& name);
 
 } // namespace ProfileStore

@@ -9,6 +9,10 @@ Text load() {
     return FileIo::readText(HostsPaths::systemHostsReadPath());
 }
 
+FileIo::ReadResult load(Text& text) {
+    return FileIo::readFileText(HostsPaths::systemHostsReadPath(), text);
+}
+
 SaveOutcome write(const Text& text) {
     const Text path = HostsPaths::systemHostsWritePath();
     // -1 (unreadable or missing) is not "none" either, so the clearing is attempted then too.

@@ -1,17 +1,26 @@
 #include "editor/EditorController.h"
 
 #include "core/BuiltinTexts.h"
+#include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
 
 EditorController::EditorController(EditorView& view) : view_(view) {}
 
 void EditorController::start() {
-    setEditorText(SystemHostsFile::load());
+    Text text;
+    startUpUnreadable_ = SystemHostsFile::load(text) == FileIo::ReadResult::Unreadable;
+    setEditorText(text);
 }
 
-void EditorController::listProfiles() {
-    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+void EditorController::reportStartUpRead() {
+    if (!startUpUnreadable_) return;
+    startUpUnreadable_ = false;
+    view_.showMessage("无法读取文件：" + HostsPaths::systemHostsReadPath(), MessageButtons::Ok);
+}
+
+void EditorController::listProfiles(const std::function<void(const Text&)>& append) {
+    ProfileStore::list(append);
 }
 
 void EditorController::takeCurrentFromEditor() {
@@ -43,9 +52,15 @@ void EditorController::onListSelectionChanged() {
         view_.setSaveProfileEnabled(false);
         setEditorText(BuiltinTexts::adBlockPreset());
     } else {
-        // -1 reads as the empty name, whose profile is the empty text.
-        setEditorText(ProfileStore::read(view_.listEntryText(selection)));
-        view_.setSaveProfileEnabled(true);
+        // -1 reads as the empty name, whose profile is missing: the empty text.
+        const Text name = view_.listEntryText(selection);
+        Text text;
+        const bool unreadable = ProfileStore::read(name, text) == FileIo::ReadResult::Unreadable;
+        setEditorText(text);
+        // The empty editor is not the profile's text: saving it would destroy the profile.
+        view_.setSaveProfileEnabled(!unreadable);
+        if (unreadable)
+            view_.showMessage("无法读取文件：" + HostsPaths::profileFile(name), MessageButtons::Ok);
     }
 }
 
@@ -59,7 +74,9 @@ void EditorController::onFillXpDefault() {
 
 void EditorController::onSaveProfile() {
     const Text name = view_.listEntryText(view_.listSelection());
-    ProfileStore::write(name, view_.editorText());
+    // With nothing selected (the empty name) there is no profile, so nothing failed to be saved.
+    if (!ProfileStore::write(name, view_.editorText()) && !name.empty())
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
 Text EditorController::currentBuffer() {

@@ -1,6 +1,8 @@
 #pragma once
 #include "editor/EditorView.h"
 
+#include <functional>
+
 // Holds the window state that lasts between events (the Current buffer) and makes every decision about
 // the editor. Every operation runs on the UI thread.
 class EditorController {
@@ -10,9 +12,13 @@ class EditorController {
     // Once the window exists: the system hosts text goes into the editor, and so into the Current buffer,
     // entry 0 being selected.
     void start();
-    // The listing worker's routine: appends every profile name to the list, each append waiting for the
-    // UI thread. Touches no state of the controller, so it may run on any thread.
-    void listProfiles();
+    // Once the window is visible: a system hosts file that exists but could not be read is reported, so
+    // that an empty editor is not taken for its text.
+    void reportStartUpRead();
+    // The listing worker's routine: hands every profile name to `append`, which adds it to the list and
+    // returns once the UI thread has done so. Touches no state of the controller, so it may run on any
+    // thread.
+    void listProfiles(const std::function<void(const Text&)>& append);
 
     void onListSelectionChanged();
     void onEditorTextChanged();
@@ -34,4 +40,5 @@ class EditorController {
     // Set by a text change under entry 0: the editor holds the Current buffer, and the copy is made only
     // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
     bool editorHoldsCurrent_ = false;
+    bool startUpUnreadable_ = false;
 };

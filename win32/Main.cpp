@@ -1,5 +1,6 @@
 #include "core/ComHandles.h"
 #include "core/HostsPaths.h"
+#include "core/SystemLibraries.h"
 #include "core/Worker.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
@@ -22,6 +23,7 @@ UINT runMessageLoop(MainWindow& window) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    protectDllSearch(); // before anything can load a library
     // These take no system resource until the window is created. They are never destroyed: ExitProcess
     // below stops the workers that may still use them (the listing appends through the window).
     MainWindow window(instance);
@@ -47,9 +49,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         controller.start();
         window.acceptDrops();
         hooks.showInstalledState(window);
-        startWorker([&controller] { controller.listProfiles(); });
+        startWorker([&controller, feed = window.listEntryFeed()] {
+            controller.listProfiles([&feed](const Text& name) { feed.append(name); });
+        });
 
         window.show();
+        controller.reportStartUpRead();
         exitCode = runMessageLoop(window);
     }
     ExitProcess(exitCode);

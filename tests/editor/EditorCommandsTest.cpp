@@ -1,5 +1,4 @@
 #include "core/FileIo.h"
-#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -13,24 +12,13 @@ const Text notAllowed = "不允许的名称";
 const Text deleteFailed = "删除失败!";
 const Text currentName = "当前";
 const Text presetName = "广告屏蔽+谷歌加速";
+const Text keptName = "保存前的系统hosts";
 
 Text deleteQuestion(const Text& name) {
     return "您确定要删除\"" + name + "\"吗?";
 }
 
 using EditorCommandsTest = EditorFixture;
-
-// A file held open without sharing, as another process locking it would.
-class HeldFile {
-  public:
-    explicit HeldFile(const Text& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        EXPECT_TRUE(handle_) << path;
-    }
-
-  private:
-    UniqueHandle handle_;
-};
 
 // ---- save to the system
 
@@ -71,6 +59,7 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     int attributesDuringBox = -2;
     {
         HeldFile held(hosts());
+        ASSERT_TRUE(held.held());
         view.expectMessage("保存失败", MessageButtons::Ok, "错误", MessageResult::Ok,
                            [&] { attributesDuringBox = withoutArchive(FileIo::getAttributes(hosts())); });
         commands.saveToSystem();
@@ -79,6 +68,52 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     EXPECT_EQ(readFileBytes(hosts()), "old");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_EQ(controller.currentBuffer(), "new");
+}
+
+// The way back is the ordinary one: select the kept profile, save it to the system.
+TEST_F(SaveToSystemTest, TheReplacedTextIsKeptAsAProfileListedOnceAndRestoresIt) {
+    const Text own("10.0.0.1 \xB5\xB1\r\n\0after a zero", 26); // kept whole, past the zero byte
+    writeFileBytes(hosts(), own);
+    controller.setEditorText("system");
+    select(1);
+    const Text preset = view.editor;
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok,
+                       [&] { EXPECT_EQ(profileOnDisk(keptName), own) << "kept before the box"; });
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), preset);
+    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, keptName}));
+    EXPECT_EQ(view.selection, 1);
+
+    // The kept profile is made again, and not listed twice.
+    DeleteFileA(profilePath(keptName).c_str());
+    writeFileBytes(hosts(), own);
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+    commands.saveToSystem();
+    EXPECT_EQ(profileOnDisk(keptName), own);
+    EXPECT_EQ(view.entries.size(), 3u);
+
+    // Restoring replaces the kept bytes with those it replaces; a save of the same bytes keeps nothing.
+    writeFileBytes(hosts(), "other");
+    writeProfile(keptName, "10.0.0.1 restored\r\n");
+    select(2);
+    for (const Text& keptAfter : {Text("other"), Text("other")}) {
+        view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+        commands.saveToSystem();
+        EXPECT_EQ(readFileBytes(hosts()), "10.0.0.1 restored\r\n");
+        EXPECT_EQ(profileOnDisk(keptName), keptAfter);
+    }
+    EXPECT_EQ(view.entries.size(), 3u);
+}
+
+TEST_F(SaveToSystemTest, ASaveGoesOnWhenTheReplacedTextCannotBeKept) {
+    writeFileBytes(hosts(), "old");
+    removeTree(HostsPaths::profileFolder());
+    writeFileBytes(HostsPaths::profileFolder(), "a file where the folder belongs");
+    controller.setEditorText("new");
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), "new");
+    EXPECT_EQ(view.entries.size(), 2u);
 }
 
 // ---- import into the editor
@@ -162,6 +197,7 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
     CreateDirectoryA((run / "folder").c_str(), nullptr);
     writeFileBytes(run / "locked.txt", "locked");
     HeldFile held(run / "locked.txt");
+    ASSERT_TRUE(held.held());
     const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt", run / "*.txt", ""};
 
     controller.setEditorText("system");
@@ -355,12 +391,13 @@ TEST_F(EditorCommandsTest, NewProfileOfAnExistingNameKeepsTheFileAndAddsNoEntry)
     EXPECT_EQ(view.entries.size(), 3u);
 }
 
-TEST_F(EditorCommandsTest, NewProfileThatCannotBeCreatedIsStillListed) {
+TEST_F(EditorCommandsTest, NewProfileThatCannotBeCreatedIsReportedAndNotListed) {
     removeTree(HostsPaths::profileFolder());
     writeFileBytes(HostsPaths::profileFolder(), "a file where the folder belongs");
-    view.expectPrompt("请输入名称", "hosts名", "p");
+    view.expectPrompt("请输入名称", "hosts名", "p")
+        .expectMessage("新建失败", MessageButtons::Ok, "", MessageResult::Ok);
     commands.newProfile();
-    EXPECT_EQ(view.entries.back(), "p");
+    EXPECT_EQ(view.entries.size(), 2u);
 }
 
 // ---- delete profile
@@ -384,7 +421,8 @@ TEST_F(EditorCommandsTest, DeleteProfileRemovesFileAndEntryAndShowsTheCurrentBuf
     EXPECT_EQ(profileOnDisk("q"), "profile q");
 }
 
-TEST_F(EditorCommandsTest, CancelledOrFailedDeleteShowsTheSelectedEntryAgain) {
+// Cancel changes nothing, the edits not yet saved included; a failed delete shows the entry again.
+TEST_F(EditorCommandsTest, CancelledDeleteKeepsTheEditsAndFailedDeleteShowsTheEntryAgain) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
     addProfileEntry("gone");
@@ -393,8 +431,10 @@ TEST_F(EditorCommandsTest, CancelledOrFailedDeleteShowsTheSelectedEntryAgain) {
     type("unstored edit");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
-    EXPECT_EQ(view.editor, "profile p");
-    EXPECT_TRUE(fileExists(profilePath("p")));
+    EXPECT_EQ(view.editor, "unstored edit");
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_TRUE(view.saveProfileEnabled);
+    EXPECT_EQ(profileOnDisk("p"), "profile p");
 
     select(3);
     type("edit");
