@@ -64,14 +64,19 @@ std::string readWhole(const std::string& path) {
     return text;
 }
 
-// The lengths an editor may report once it holds the whole file: the bytes as they are, or with every
-// lone LF widened to CR LF (an editor that normalises line ends).
+// The characters of an ANSI text, as an edit control holds them.
+LRESULT characters(const std::string& text) {
+    return MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+}
+
+// The lengths an editor may report once it holds the whole file, in characters: the text as it is, or
+// with every lone LF widened to CR LF (an editor that normalises line ends).
 std::vector<LRESULT> loadedLengths(const std::string& text) {
-    size_t loneLf = 0;
+    LRESULT loneLf = 0;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++loneLf;
-    std::vector<LRESULT> lengths{static_cast<LRESULT>(text.size())};
-    if (loneLf) lengths.push_back(static_cast<LRESULT>(text.size() + loneLf));
+    std::vector<LRESULT> lengths{characters(text)};
+    if (loneLf) lengths.push_back(lengths.front() + loneLf);
     return lengths;
 }
 
@@ -192,9 +197,11 @@ bool findEditor(Child& child) {
     return child.main != nullptr;
 }
 
+// In characters: the W message is answered from the control's own count, while the A one converts the
+// whole text to count its bytes, which polled finely would take the program's time from its own work.
 LRESULT textLength(HWND editor) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
+    if (!SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
         fail("the editor does not answer");
     return static_cast<LRESULT>(length);
 }
@@ -288,8 +295,7 @@ double peakWorkingSetMb(HANDLE process) {
 // Quillane and the floor go through the same steps: ready, switch to the second text and back, keystrokes
 // at the end of the first text, save, then the peak working set of the whole run.
 // `exe` is a build of Quillane, or empty for the floor.
-RunFigures runEditor(const std::string& exe, const Options& o, const std::string& first,
-                     const std::string& second) {
+RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LRESULT second) {
     RunFigures figures;
     Child child;
     const bool quillane = !exe.empty();
@@ -299,7 +305,7 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
         launch(child, o.floor, "\"" + o.hosts + "\" \"" + o.second + "\"", o);
     Pinger startPings(child.program->processId(), child.started);
     figures.shown = waitShown(child);
-    figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
+    figures.ready = waitReady(child, {first});
     figures.block = startPings.stop();
 
     HWND list = nullptr;
@@ -316,13 +322,12 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
             driver::clickListEntry(list, 2);
         else
             PostMessageA(child.main, floor_messages::showSecond, 0, 0);
-        waitLength(child.editor, static_cast<LRESULT>(second.size()), "the profile's text");
+        waitLength(child.editor, second, "the profile's text");
         if (quillane)
             driver::clickListEntry(list, 0);
         else
             PostMessageA(child.main, floor_messages::showFirst, 0, 0);
-        figures.switching =
-            waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+        figures.switching = waitLength(child.editor, first, "the text back") - start;
         figures.switchBlock = switchPings.stop();
     }
 
@@ -366,13 +371,13 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
     return figures;
 }
 
-RunFigures runNotepad(const Options& o, const std::string& first) {
+RunFigures runNotepad(const Options& o, const std::vector<LRESULT>& lengths) {
     RunFigures figures;
     Child child;
     launch(child, o.notepad, "\"" + o.hosts + "\"", o);
     Pinger startPings(child.program->processId(), child.started);
     figures.shown = waitShown(child);
-    figures.ready = waitReady(child, loadedLengths(first));
+    figures.ready = waitReady(child, lengths);
     figures.block = startPings.stop();
     figures.peakMb = peakWorkingSetMb(child.program->process());
     return figures;
@@ -389,10 +394,10 @@ std::string show(double value, double scale, const char* unit) {
 
 int main(int argc, char** argv) {
     Options o = parse(argc, argv);
-    std::string first = readWhole(o.hosts);
-    std::string second = readWhole(o.second);
-    if (first.size() == second.size())
-        fail("the two texts must differ in length, or a switch cannot be seen");
+    const std::string first = readWhole(o.hosts);
+    const LRESULT firstLength = characters(first), secondLength = characters(readWhole(o.second));
+    const std::vector<LRESULT> notepadLengths = loadedLengths(first);
+    if (firstLength == secondLength) fail("the two texts must differ in length, or a switch cannot be seen");
 
     std::vector<RunFigures> quillane, floor, notepad, before;
     for (int run = 1; run <= o.runs; ++run) {
@@ -401,10 +406,12 @@ int main(int argc, char** argv) {
         std::rotate(order.begin(), order.begin() + (run - 1) % 4, order.end());
         for (int program : order) {
             if (program == 0 && !o.quillane.empty())
-                quillane.push_back(runEditor(o.quillane, o, first, second));
-            if (program == 1 && !o.floor.empty()) floor.push_back(runEditor(std::string(), o, first, second));
-            if (program == 2 && !o.notepad.empty()) notepad.push_back(runNotepad(o, first));
-            if (program == 3 && !o.before.empty()) before.push_back(runEditor(o.before, o, first, second));
+                quillane.push_back(runEditor(o.quillane, o, firstLength, secondLength));
+            if (program == 1 && !o.floor.empty())
+                floor.push_back(runEditor(std::string(), o, firstLength, secondLength));
+            if (program == 2 && !o.notepad.empty()) notepad.push_back(runNotepad(o, notepadLengths));
+            if (program == 3 && !o.before.empty())
+                before.push_back(runEditor(o.before, o, firstLength, secondLength));
         }
         std::fprintf(stderr, "bench: %s run %d/%d done\n", o.label.c_str(), run, o.runs);
         std::fflush(stderr);
