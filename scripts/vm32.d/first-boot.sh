@@ -12,7 +12,14 @@ fi
 export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 echo "first-boot: creating the 32-bit Wine prefix"
-DISPLAY= wine wineboot -i
+# On a busy host the emulated VM is slow enough for the loader to stop waiting for wineboot (it then
+# answers 53 while the prefix is still being made): wait for every Wine process to end, and try again
+# until the prefix is whole.
+for try in 1 2 3; do
+    DISPLAY= wine wineboot -i || echo "first-boot: wineboot answered $? (try $try)"
+    wineserver -w
+    [ -f "$WINEPREFIX/drive_c/windows/system32/shell32.dll" ] && DISPLAY= wine cmd /c ver && break
+done
 # Without a window manager every top-level window costs seconds unless Wine leaves it unmanaged.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 wineserver -w
