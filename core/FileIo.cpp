@@ -95,6 +95,11 @@ bool writeAll(const Text& path, const Bytes& data) {
 }
 
 bool writeAll(const Text& path, const char* data, std::size_t size) {
+    const std::string_view whole(data, size);
+    return writeAll(path, std::span<const std::string_view>(&whole, 1));
+}
+
+bool writeAll(const Text& path, std::span<const std::string_view> pieces) {
     if (path.empty()) return false;
 
     // Windows refuses to truncate a read-only, hidden or system file; Wine does not, and a move would
@@ -117,9 +122,12 @@ bool writeAll(const Text& path, const char* data, std::size_t size) {
     if (!file) return false;
 
     bool written = true;
-    if (size > 0) {
+    for (const std::string_view piece : pieces) {
+        if (piece.empty()) continue;
         unsigned long done = 0;
-        written = lowLevelWrite(file.get(), data, static_cast<unsigned long>(size), &done) && done == size;
+        written = written &&
+                  lowLevelWrite(file.get(), piece.data(), static_cast<unsigned long>(piece.size()), &done) &&
+                  done == piece.size();
     }
     written = written && FlushFileBuffers(file.get()) != FALSE;
     written = file.close() && written;

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
+#include <string_view>
 
 // The only code that touches the file system. No operation throws, retries, waits or shows anything:
 // each reports failure in its result.
@@ -29,6 +31,8 @@ Text readText(const Text& path);
 bool writeAll(const Text& path, const Bytes& data);
 // The same for bytes held elsewhere (a text being saved), without copying them first.
 bool writeAll(const Text& path, const char* data, std::size_t size);
+// The same for a file made of pieces, written one after another, without joining them first.
+bool writeAll(const Text& path, std::span<const std::string_view> pieces);
 
 // The one temporary file used while writing `path`: `path` followed by writeTemporarySuffix. A later
 // write replaces a leftover of a killed one.

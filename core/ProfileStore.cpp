@@ -74,14 +74,20 @@ CreateOutcome create(const Text& name) {
                                                                      : CreateOutcome::Failed;
 }
 
-Text read(const Text& name) {
-    if (!isPlainName(name)) return Text();
-    return FileIo::readText(HostsPaths::profileFile(name));
+TextSource read(const Text& name) {
+    Bytes bytes;
+    if (isPlainName(name)) FileIo::readWhole(HostsPaths::profileFile(name), bytes);
+    return TextSource::detected(std::move(bytes));
+}
+
+void write(const Text& name, std::span<const std::string_view> pieces) {
+    if (!isPlainName(name)) return;
+    FileIo::writeAll(HostsPaths::profileFile(name), pieces);
 }
 
 void write(const Text& name, const Text& text) {
-    if (!isPlainName(name)) return;
-    FileIo::writeAll(HostsPaths::profileFile(name), FileIo::bytesFromText(text));
+    const std::string_view whole(text);
+    write(name, std::span<const std::string_view>(&whole, 1));
 }
 
 bool remove(const Text& name) {

@@ -1,7 +1,10 @@
 #pragma once
 #include "core/Text.h"
+#include "core/TextSource.h"
 
 #include <functional>
+#include <span>
+#include <string_view>
 
 enum class ImportOutcome { Copied, CopyFailedAfterCreatingFolder, FolderCreationFailed };
 enum class CreateOutcome { Created, AlreadyExists, Failed };
@@ -20,8 +23,11 @@ bool isPlainName(const Text& name);
 void list(const std::function<void(const Text& name)>& receiver);
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
-Text read(const Text& name);
-// Replaces the profile's content; the folder is not created; failure is silent.
+// The profile's bytes and their encoding; no bytes when it cannot be read.
+TextSource read(const Text& name);
+// Replaces the profile's content with the pieces, one after another; the folder is not created; failure
+// is silent.
+void write(const Text& name, std::span<const std::string_view> pieces);
 void write(const Text& name, const Text& text);
 bool remove(const Text& name);
 ImportOutcome importCopy(const Text& sourcePath, const Text& name);

@@ -5,16 +5,23 @@
 
 namespace SystemHostsFile {
 
-Text load() {
-    return FileIo::readText(HostsPaths::systemHostsReadPath());
+TextSource load() {
+    Bytes bytes;
+    FileIo::readWhole(HostsPaths::systemHostsReadPath(), bytes);
+    return TextSource::detected(std::move(bytes));
 }
 
-SaveOutcome write(const Text& text) {
+SaveOutcome write(std::span<const std::string_view> pieces) {
     const Text path = HostsPaths::systemHostsWritePath();
     // -1 (unreadable or missing) is not "none" either, so the clearing is attempted then too.
     if (FileIo::getAttributes(path) != FileIo::noAttributes)
         FileIo::setAttributes(path, FileIo::noAttributes);
-    return FileIo::writeAll(path, text.data(), text.size()) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    return FileIo::writeAll(path, pieces) ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+SaveOutcome write(const Text& text) {
+    const std::string_view whole(text);
+    return write(std::span<const std::string_view>(&whole, 1));
 }
 
 void markSystem() {

@@ -52,10 +52,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     window.show();
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // Unicode messages, so that a character typed into the editor arrives whole, whether the ANSI code
+    // page has it or not; the ANSI windows get theirs converted.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (window.preTranslate(message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     OleUninitialize();
     // End here, before the window object goes away: the listing worker may still be appending through it,

@@ -70,10 +70,10 @@ TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) 
     SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     select(2);
     tickManualEdit(true);
-    type("edited profile");
+    type(L"edited profile");
 
     int attributesDuringBox = -2;
     Text contentDuringBox;
@@ -87,16 +87,16 @@ TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) 
     EXPECT_EQ(contentDuringBox, "edited profile");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_EQ(profileOnDisk("p"), "profile p");
-    EXPECT_EQ(view.editor, "edited profile");
+    EXPECT_EQ(view.editor, L"edited profile");
     EXPECT_EQ(view.selection, 2);
     EXPECT_TRUE(view.saveProfileEnabled);
     EXPECT_FALSE(view.editorReadOnly);
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
 }
 
 TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) {
     writeFileBytes(hosts(), "old");
-    controller.setEditorText("new");
+    load("new");
     int attributesDuringBox = -2;
     {
         HeldFile held(hosts());
@@ -107,7 +107,7 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     EXPECT_EQ(attributesDuringBox & FILE_ATTRIBUTE_SYSTEM, 0);
     EXPECT_EQ(readFileBytes(hosts()), "old");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
-    EXPECT_EQ(controller.currentBuffer(), "new");
+    EXPECT_EQ(controller.currentBuffer(), L"new");
 }
 
 // ---- import into the editor
@@ -118,16 +118,16 @@ TEST_F(EditorCommandsTest, ImportIntoEditorReplacesOrAppendsAfterTheQuestion) {
     struct Case {
         MessageResult answer;
         Text editorBefore;
-        Text editorAfter;
+        WideText editorAfter;
     };
     const Case cases[] = {
-        {MessageResult::Yes, "", "\r\n127.0.0.1 x\r\n"},
-        {MessageResult::Yes, "a\r\n", "a\r\n\r\n127.0.0.1 x\r\n"},
-        {MessageResult::No, "a", "127.0.0.1 x\r\n"},
-        {MessageResult::Cancel, "a", "a"},
+        {MessageResult::Yes, "", L"\r\n127.0.0.1 x\r\n"},
+        {MessageResult::Yes, "a\r\n", L"a\r\n\r\n127.0.0.1 x\r\n"},
+        {MessageResult::No, "a", L"127.0.0.1 x\r\n"},
+        {MessageResult::Cancel, "a", L"a"},
     };
     for (const Case& c : cases) {
-        controller.setEditorText(c.editorBefore); // under entry 0, read-only
+        load(c.editorBefore); // under entry 0, read-only
         const int writesBefore = view.editorWrites;
         view.expectChooser(source).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", c.answer);
         commands.importIntoEditor();
@@ -144,30 +144,30 @@ TEST_F(EditorCommandsTest, TheFileIsReadAfterTheAnswer) {
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No,
                        [&] { writeFileBytes(source, "after"); });
     commands.importDroppedFiles({source});
-    EXPECT_EQ(view.editor, "after");
+    EXPECT_EQ(view.editor, L"after");
 
     // Created only while the question is up: still imported.
     const Text late = run / "late.txt";
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes,
                        [&] { writeFileBytes(late, "late"); });
     commands.importDroppedFiles({late});
-    EXPECT_EQ(view.editor, "after\r\nlate");
+    EXPECT_EQ(view.editor, L"after\r\nlate");
 }
 
 TEST_F(EditorCommandsTest, ImportUnderAProfileChangesOnlyTheEditor) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     select(2);
     const Text source = run / "in.txt";
     writeFileBytes(source, "imported");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
     commands.importDroppedFiles({source});
-    EXPECT_EQ(view.editor, "profile p\r\nimported");
+    EXPECT_EQ(view.editor, L"profile p\r\nimported");
     EXPECT_EQ(profileOnDisk("p"), "profile p");
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
     select(0);
-    EXPECT_EQ(view.editor, "system");
+    EXPECT_EQ(view.editor, L"system");
 }
 
 TEST_F(EditorCommandsTest, ACancelledChooserDoesNothing) {
@@ -182,7 +182,7 @@ TEST_F(EditorCommandsTest, ACancelledChooserDoesNothing) {
     view.expectChooser("");
     commands.importIntoProfiles();
     EXPECT_EQ(view.editorWrites, writesBefore);
-    EXPECT_EQ(view.editor, "imported");
+    EXPECT_EQ(view.editor, L"imported");
 }
 
 // An unreadable source must not count as the empty text: that would wipe the editor and the Current
@@ -193,9 +193,9 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
     HeldFile held(run / "locked.txt");
     const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt", run / "*.txt", ""};
 
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("unsaved edit");
+    type(L"unsaved edit");
     for (const Text& source : sources) {
         for (MessageResult answer : {MessageResult::Yes, MessageResult::No}) {
             const int writesBefore = view.editorWrites;
@@ -213,23 +213,23 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
         .expectMessage(cannotRead + run / "missing.txt", MessageButtons::Ok, "", MessageResult::Ok);
     commands.importIntoEditor();
 
-    EXPECT_EQ(view.editor, "unsaved edit");
+    EXPECT_EQ(view.editor, L"unsaved edit");
     select(1);
     select(0);
-    EXPECT_EQ(view.editor, "unsaved edit");
+    EXPECT_EQ(view.editor, L"unsaved edit");
 }
 
 TEST_F(EditorCommandsTest, AnExistingEmptyFileImportsAsTheEmptyText) {
     const Text empty = run / "empty.txt";
     writeFileBytes(empty, "");
-    controller.setEditorText("a");
+    load("a");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
     commands.importDroppedFiles({empty});
-    EXPECT_EQ(view.editor, "a\r\n");
+    EXPECT_EQ(view.editor, L"a\r\n");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
     commands.importDroppedFiles({empty});
-    EXPECT_EQ(view.editor, "");
-    EXPECT_EQ(controller.currentBuffer(), "");
+    EXPECT_EQ(view.editor, L"");
+    EXPECT_EQ(controller.currentBuffer(), L"");
 }
 
 TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreaks) {
@@ -238,16 +238,16 @@ TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreak
     writeFileBytes(run / "empty.txt", "");
     const std::vector<Text> drop = {run / "b.txt", run / "a.txt", run / "empty.txt"};
 
-    controller.setEditorText("system");
+    load("system");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
     commands.importDroppedFiles(drop);
-    EXPECT_EQ(view.editor, "B\r\nA\r\n\r\n");
-    EXPECT_EQ(controller.currentBuffer(), "B\r\nA\r\n\r\n");
+    EXPECT_EQ(view.editor, L"B\r\nA\r\n\r\n");
+    EXPECT_EQ(controller.currentBuffer(), L"B\r\nA\r\n\r\n");
 
-    controller.setEditorText("x");
+    load("x");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
     commands.importDroppedFiles({run / "a.txt", run / "b.txt"});
-    EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+    EXPECT_EQ(view.editor, L"x\r\nA\r\n\r\nB");
 
     // One unreadable item stops the whole drop, named in the message.
     CreateDirectoryA((run / "folder").c_str(), nullptr);
@@ -256,16 +256,16 @@ TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreak
         .expectMessage(cannotRead + run / "folder", MessageButtons::Ok, "", MessageResult::Ok);
     commands.importDroppedFiles({run / "a.txt", run / "folder", run / "b.txt"});
     EXPECT_EQ(view.editorWrites, writesBefore);
-    EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+    EXPECT_EQ(view.editor, L"x\r\nA\r\n\r\nB");
 }
 
 TEST_F(EditorCommandsTest, ADropThatNamesNoFileDoesNothingAtAll) {
-    controller.setEditorText("system");
+    load("system");
     const int writesBefore = view.editorWrites;
     commands.importDroppedFiles({});
     EXPECT_TRUE(view.dialogs.empty());
     EXPECT_EQ(view.editorWrites, writesBefore);
-    EXPECT_EQ(view.editor, "system");
+    EXPECT_EQ(view.editor, L"system");
 }
 
 // ---- import into the profile folder
@@ -299,9 +299,9 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
         EXPECT_EQ(profileOnDisk(c.name), c.profileAfter) << c.name;
     }
     EXPECT_EQ(view.entries, entriesBefore);
-    EXPECT_EQ(view.editor, "old p");
+    EXPECT_EQ(view.editor, L"old p");
     select(2);
-    EXPECT_EQ(view.editor, "imported");
+    EXPECT_EQ(view.editor, L"imported");
 }
 
 TEST_F(EditorCommandsTest, ImportIntoProfilesWithoutTheFolder) {
@@ -340,7 +340,7 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesRefusesAMissingOrImproperName) {
 // ---- new profile
 
 TEST_F(EditorCommandsTest, NewProfileCreatesAnEmptyFileAndAppendsAnUnselectedEntry) {
-    controller.setEditorText("system");
+    load("system");
     for (const Text& name : {Text("p"), currentName + " ", presetName}) {
         view.expectPrompt("请输入名称", "hosts名", name);
         commands.newProfile();
@@ -350,7 +350,7 @@ TEST_F(EditorCommandsTest, NewProfileCreatesAnEmptyFileAndAppendsAnUnselectedEnt
     }
     EXPECT_EQ(view.entries.size(), 5u);
     EXPECT_EQ(view.selection, 0);
-    EXPECT_EQ(view.editor, "system");
+    EXPECT_EQ(view.editor, L"system");
     EXPECT_FALSE(view.saveProfileEnabled);
 }
 
@@ -399,16 +399,16 @@ TEST_F(EditorCommandsTest, DeleteProfileRemovesFileAndEntryAndShowsTheCurrentBuf
     writeProfile("q", "profile q");
     addProfileEntry("p");
     addProfileEntry("q");
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("current edited");
+    type(L"current edited");
     select(2);
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Ok);
     commands.deleteProfile();
     EXPECT_FALSE(fileExists(profilePath("p")));
     EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "q"}));
     EXPECT_EQ(view.selection, 0);
-    EXPECT_EQ(view.editor, "current edited");
+    EXPECT_EQ(view.editor, L"current edited");
     EXPECT_FALSE(view.saveProfileEnabled);
     EXPECT_EQ(profileOnDisk("q"), "profile q");
 }
@@ -419,20 +419,20 @@ TEST_F(EditorCommandsTest, CancelledOrFailedDeleteShowsTheSelectedEntryAgain) {
     addProfileEntry("gone");
     select(2);
     tickManualEdit(true);
-    type("unstored edit");
+    type(L"unstored edit");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
-    EXPECT_EQ(view.editor, "profile p");
+    EXPECT_EQ(view.editor, L"profile p");
     EXPECT_TRUE(fileExists(profilePath("p")));
 
     select(3);
-    type("edit");
+    type(L"edit");
     view.expectMessage(deleteQuestion("gone"), MessageButtons::OkCancel, "", MessageResult::Ok)
         .expectMessage(deleteFailed, MessageButtons::Ok, "", MessageResult::Ok);
     commands.deleteProfile();
     EXPECT_EQ(view.entries.size(), 4u);
     EXPECT_EQ(view.selection, 3);
-    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
 }
 
@@ -443,7 +443,7 @@ TEST_F(EditorCommandsTest, DeleteWithNothingSelectedAsksAboutTheEmptyName) {
     commands.deleteProfile();
     EXPECT_EQ(view.entries.size(), 2u);
     EXPECT_EQ(view.selection, -1);
-    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
 }
 
@@ -451,9 +451,9 @@ TEST_F(EditorCommandsTest, DeleteWithNothingSelectedAsksAboutTheEmptyName) {
 TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
     writeProfile(currentName, "file named current");
     writeProfile(presetName, "file named preset");
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("current edited");
+    type(L"current edited");
     for (int fixed : {0, 1}) {
         select(fixed);
         const Text name = view.entries[static_cast<std::size_t>(fixed)];
@@ -470,7 +470,7 @@ TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
     EXPECT_EQ(profileOnDisk(currentName), "file named current");
     EXPECT_EQ(profileOnDisk(presetName), "file named preset");
     select(0);
-    EXPECT_EQ(view.editor, "current edited");
+    EXPECT_EQ(view.editor, L"current edited");
 }
 
 // ---- the rest
@@ -484,15 +484,15 @@ TEST_F(EditorCommandsTest, RightButtonOpensTheMenuAndTheMenuActsOnTheSelectedEnt
     commands.onListRightButton(5, 40); // over "q"
     EXPECT_EQ(view.profileMenus, (std::vector<std::pair<int, int>>{{5, 40}}));
     EXPECT_EQ(view.selection, 2);
-    EXPECT_EQ(view.editor, "profile p");
+    EXPECT_EQ(view.editor, L"profile p");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
 }
 
 TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("unsaved");
+    type(L"unsaved");
     commands.exitNow();
     EXPECT_EQ(view.exitCalls, 1);
     EXPECT_TRUE(view.dialogs.empty());
