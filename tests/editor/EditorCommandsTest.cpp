@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 namespace {
 
 const Text appendQuestion = "追加到编辑框尾部么??";
@@ -108,6 +110,194 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     EXPECT_EQ(readFileBytes(hosts()), "old");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_EQ(controller.currentBuffer(), L"new");
+}
+
+// ---- encodings
+
+// Narrow literals are GBK; u8 literals stay UTF-8.
+Text utf8(std::u8string_view text) {
+    return Text(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+Text utf16(std::u16string_view text, bool bigEndian) {
+    Text bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? Text{high, low} : Text{low, high};
+    }
+    return bytes;
+}
+
+const Text utf8Mark = "\xEF\xBB\xBF", littleMark = "\xFF\xFE", bigMark = "\xFE\xFF";
+const Text toUtf8Question = "原编码无法保存部分字符，改用UTF-8编码保存么?";
+
+// The editor's text with its second line replaced, as a user retyping it leaves it.
+WideText withSecondLine(const WideText& text, const WideText& line) {
+    const std::size_t begin = text.find(L"\r\n") + 2;
+    return WideText(text).replace(begin, text.find(L"\r\n", begin) - begin, line);
+}
+
+class EncodingTest : public SaveToSystemTest {
+  protected:
+    void saveToSystemExpectingDone() {
+        view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+        commands.saveToSystem();
+    }
+    void edit(const WideText& text) {
+        tickManualEdit(true);
+        type(text);
+    }
+};
+
+// A file of each family with a first and last line that hold bytes its encoding does not define: the
+// unedited text saves as the bytes read; an edited second line changes only that line's bytes, under
+// "当前" (also after an excursion to another entry) and in a profile alike.
+TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEditedLine) {
+    struct Case {
+        const char* name;
+        Text head;    // up to the second line
+        Text line;    // the second line
+        Text newLine; // the second line as edited below, in the file's encoding
+        Text tail;    // from the end of the second line
+    };
+    const WideText newLine = L"0.0.0.0 新行 新しい";
+    const Case cases[] = {
+        // 0x80 is no UTF-8 start, 0xFF nothing in GBK, and a lead byte ends the file.
+        {"GBK", "# 中文 \x80\xFF\r\n", "0.0.0.0 旧", "0.0.0.0 新行 新しい", "\r\n# 尾 \xFF\x81"},
+        {"UTF-8", utf8(u8"# 中文 日本語 한국어 😀\r\n"), "0.0.0.0 old", utf8(u8"0.0.0.0 新行 新しい"),
+         utf8(u8"\r\n# 끝")},
+        {"UTF-8 BOM", utf8Mark + utf8(u8"# 中文 \xC3(\r\n"), "0.0.0.0 old", utf8(u8"0.0.0.0 新行 新しい"),
+         utf8(u8"\r\n# 😀 \xFF")},
+        {"UTF-16 LE", littleMark + utf16(u"# 中文 한국어 😀\r\n", false), utf16(u"0.0.0.0 old", false),
+         utf16(u"0.0.0.0 新行 新しい", false), utf16(u"\r\n# 끝", false) + "\x41"},
+        {"UTF-16 BE", bigMark + utf16(u"# 中文 한국어 😀\r\n", true), utf16(u"0.0.0.0 old", true),
+         utf16(u"0.0.0.0 新行 新しい", true), utf16(u"\r\n# 끝", true) + "\x41"},
+    };
+    writeProfile("p", "");
+    addProfileEntry("p");
+    for (const Case& c : cases) {
+        const Text original = c.head + c.line + c.tail;
+        const Text edited = c.head + c.newLine + c.tail;
+
+        select(0);
+        load(original);
+        saveToSystemExpectingDone();
+        EXPECT_EQ(readFileBytes(hosts()), original) << c.name << ", unedited";
+        edit(withSecondLine(view.editor, newLine));
+        const WideText shown = view.editor;
+        select(1);
+        select(0);
+        EXPECT_EQ(view.editor, shown) << c.name;
+        saveToSystemExpectingDone();
+        EXPECT_EQ(readFileBytes(hosts()), edited) << c.name << ", edited";
+
+        writeProfile("p", original);
+        select(2);
+        controller.onSaveProfile();
+        EXPECT_EQ(profileOnDisk("p"), original) << c.name << ", unedited profile";
+        edit(withSecondLine(view.editor, newLine));
+        controller.onSaveProfile();
+        EXPECT_EQ(profileOnDisk("p"), edited) << c.name << ", edited profile";
+    }
+}
+
+// Appended, a file's text takes the editor's encoding; replacing it, a file brings its own, and its
+// bytes, so that saving it unedited writes the file as it was.
+TEST_F(EncodingTest, ImportsAppendInTheEditorsEncodingAndReplaceWithTheFilesOwn) {
+    const Text utf8File = run / "utf8.txt", odd = run / "odd.txt", gbk = run / "gbk.txt",
+               big = run / "big.txt";
+    writeFileBytes(utf8File, utf8(u8"0.0.0.0 日本"));
+    writeFileBytes(odd, utf8Mark + "0.0.0.0 \xFF odd");
+    writeFileBytes(gbk, "# 中文\r\n");
+    writeFileBytes(big, bigMark + utf16(u"# 中文 big", true));
+
+    load(littleMark + utf16(u"# 한국어", false));
+    view.expectChooser(utf8File).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "",
+                                               MessageResult::Yes);
+    commands.importIntoEditor();
+    saveToSystemExpectingDone();
+    const Text appended = littleMark + utf16(u"# 한국어\r\n0.0.0.0 日本", false);
+    EXPECT_EQ(readFileBytes(hosts()), appended);
+
+    view.expectChooser(odd).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importIntoEditor();
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), utf8Mark + "0.0.0.0 \xFF odd");
+
+    // Drops the same; several files replacing the editor take the first one's encoding.
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importDroppedFiles({gbk, big});
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFiles({big});
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "# 中文\r\n\r\n# 中文 big\r\n# 中文 big");
+    EXPECT_EQ(controller.currentSource().encoding, TextEncoding::Ansi);
+}
+
+// A character the text's encoding cannot hold, typed or appended, is never written as a stand-in: the
+// save asks first. Cancel writes nothing and marks nothing; OK writes UTF-8 without a byte order mark,
+// and the text stays UTF-8 from then on, without asking again.
+TEST_F(EncodingTest, ACharacterTheEncodingCannotHoldIsSavedOnlyAfterTheQuestion) {
+    writeFileBytes(hosts(), "old");
+    load("# 中文\r\n");
+    edit(L"# 中文 한국어 😀\r\n");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), "old");
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 0) << "not marked either";
+
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
+    saveToSystemExpectingDone();
+    const Text asUtf8 = utf8(u8"# 中文 한국어 😀\r\n");
+    EXPECT_EQ(readFileBytes(hosts()), asUtf8);
+    type(L"# 中文 한국어 😀\r\n1.1.1.1 x");
+    select(1);
+    select(0);
+    saveToSystemExpectingDone();
+    const Text stillUtf8 = utf8(u8"# 中文 한국어 😀\r\n1.1.1.1 x");
+    EXPECT_EQ(readFileBytes(hosts()), stillUtf8);
+
+    // The profile button asks the same, and so does a built-in text, which is ANSI.
+    writeProfile("p", "# 中文");
+    addProfileEntry("p");
+    select(2);
+    edit(L"# 中文 한");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    controller.onSaveProfile();
+    EXPECT_EQ(profileOnDisk("p"), "# 中文");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
+    controller.onSaveProfile();
+    const Text profileAsUtf8 = utf8(u8"# 中文 한");
+    EXPECT_EQ(profileOnDisk("p"), profileAsUtf8);
+
+    select(1);
+    edit(view.editor + L"😀");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+
+    // Appended from a UTF-8 file into a GBK text.
+    select(0);
+    load("# 中文");
+    writeFileBytes(run / "korean.txt", utf8(u8"# 한국어"));
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFiles({run / "korean.txt"});
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), stillUtf8);
+}
+
+// Under "当前" the characters GBK cannot hold survive an excursion to another entry, and still ask.
+TEST_F(EncodingTest, TheCurrentBufferKeepsCharactersItsEncodingCannotHold) {
+    const WideText edited = L"# 中文 😀\r\n";
+    load("# 中文\r\n");
+    edit(edited);
+    select(1);
+    EXPECT_EQ(controller.currentBuffer(), edited);
+    select(0);
+    EXPECT_EQ(view.editor, edited);
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_FALSE(fileExists(hosts()));
 }
 
 // ---- import into the editor
