@@ -17,16 +17,14 @@ std::string secondPath; // read from disk on each switch like a profile
 
 std::string readWhole(const std::string& path) {
     std::string data;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return data;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return data;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size)) {
         data.resize(static_cast<size_t>(size.QuadPart));
         DWORD got = 0;
-        if (!ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr))
-            got = 0;
+        if (!ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) got = 0;
         data.resize(got);
     }
     CloseHandle(file);
@@ -39,20 +37,19 @@ std::string readWhole(const std::string& path) {
 bool saveAtomically(const std::string& text) {
     char windir[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("windir", windir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return false;
+    if (n == 0 || n >= MAX_PATH) return false;
     std::string target = std::string(windir) + "\\system32\\drivers\\etc\\hosts";
     std::string temporary = target + ".floor.tmp";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
               written == text.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    ok = ok && MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
-        DeleteFileA(temporary.c_str());
+    ok = ok &&
+         MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(temporary.c_str());
     return ok;
 }
 
@@ -73,7 +70,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         SendMessageA(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(firstText.c_str()));
         return 0;
     case floor_messages::save:
-        MessageBoxA(nullptr, saveAtomically(firstText) ? "保存完成" : "保存失败", "信息：", MB_OK | MB_TASKMODAL);
+        MessageBoxA(nullptr, saveAtomically(firstText) ? "保存完成" : "保存失败", "信息：",
+                    MB_OK | MB_TASKMODAL);
         return 0;
     case floor_messages::saveFromEditor: {
         // What any save of the user's edits must also do: ask the control for its text.
@@ -92,8 +90,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    if (__argc < 3)
-        return 2;
+    if (__argc < 3) return 2;
     secondPath = __argv[2];
 
     WNDCLASSA windowClass{};
@@ -105,16 +102,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterClassA(&windowClass);
 
     const int width = 661, height = 484;
-    HWND window = CreateWindowExA(0, "BenchFloor", "BenchFloor", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-                                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-                                  width, height, nullptr, nullptr, instance, nullptr);
-    if (!window)
-        return 1;
+    HWND window = CreateWindowExA(
+        0, "BenchFloor", "BenchFloor", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+        (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width,
+        height, nullptr, nullptr, instance, nullptr);
+    if (!window) return 1;
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     editor = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
-                                 WS_VSCROLL | WS_TABSTOP | ES_READONLY,
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL |
+                                 ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP | ES_READONLY,
                              142, 9, 505, 415, window, nullptr, instance, nullptr);
     SendMessageA(editor, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SendMessageA(editor, EM_LIMITTEXT, 0, 0);

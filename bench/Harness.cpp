@@ -9,6 +9,10 @@
 // holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land. --before
 // is an earlier build of Quillane, measured in the same runs and shown in two more columns.
 #include "bench/FloorMessages.h"
+#include "core/FileIo.h"
+#include "core/Handles.h"
+#include "tests/e2e/driver/Driver.h"
+#include "win32/ControlIds.h"
 
 #include <psapi.h>
 #include <windows.h>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,27 +46,16 @@ double now() {
 }
 
 double median(std::vector<double> values) {
-    if (values.empty())
-        return -1;
+    if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
     size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string readWhole(const std::string& path) {
-    std::string data;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        fail("cannot read " + path);
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
-    data.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
-    data.resize(got);
-    CloseHandle(file);
-    data.resize(strlen(data.c_str()));
-    return data;
+    const std::string text = FileIo::readText(path);
+    if (text.empty()) fail("cannot read " + path + ", or it is empty");
+    return text;
 }
 
 // The lengths an editor may report once it holds the whole file: the bytes as they are, or with every
@@ -69,88 +63,74 @@ std::string readWhole(const std::string& path) {
 std::vector<LRESULT> loadedLengths(const std::string& text) {
     size_t loneLf = 0;
     for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            ++loneLf;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++loneLf;
     std::vector<LRESULT> lengths{static_cast<LRESULT>(text.size())};
-    if (loneLf)
-        lengths.push_back(static_cast<LRESULT>(text.size() + loneLf));
+    if (loneLf) lengths.push_back(static_cast<LRESULT>(text.size() + loneLf));
     return lengths;
 }
 
-struct Child {
-    PROCESS_INFORMATION info{};
-    double started = 0;
-    HWND main = nullptr;
-    HWND editor = nullptr;
+struct Options {
+    std::string label, hosts, second, windir, quillane, before, floor, notepad, out;
+    std::string figures = "switch,keys,save"; // besides start to ready and the peak, which every run gives
+    int runs = 5, keys = 50;
 
-    ~Child() {
-        if (info.hProcess) {
-            TerminateProcess(info.hProcess, 0);
-            WaitForSingleObject(info.hProcess, 30000);
-            CloseHandle(info.hProcess);
-            CloseHandle(info.hThread);
-        }
+    bool wants(const char* figure) const {
+        return ("," + figures + ",").find("," + std::string(figure) + ",") != std::string::npos;
     }
 };
 
-void launch(Child& child, const std::string& commandLine, const std::string& folder) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    std::string line = commandLine;
-    child.started = now();
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                        &startup, &child.info))
-        fail("cannot start " + commandLine);
-}
-
-bool hasClass(HWND window, const char* name) {
-    char buffer[64];
-    return GetClassNameA(window, buffer, sizeof buffer) && lstrcmpiA(buffer, name) == 0;
-}
-
-std::vector<HWND> descendants(HWND parent) {
-    std::vector<HWND> all;
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM list) WINAPI -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
-    return all;
-}
-
-std::vector<HWND> topLevelWindows(DWORD processId) {
-    std::vector<HWND> all;
-    EnumWindows(
-        [](HWND window, LPARAM list) WINAPI -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
-    std::vector<HWND> own;
-    for (HWND window : all) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == processId)
-            own.push_back(window);
+Options parse(int argc, char** argv) {
+    Options o;
+    std::map<std::string, std::string*> texts{{"--label", &o.label},       {"--hosts", &o.hosts},
+                                              {"--second", &o.second},     {"--windir", &o.windir},
+                                              {"--quillane", &o.quillane}, {"--before", &o.before},
+                                              {"--floor", &o.floor},       {"--notepad", &o.notepad},
+                                              {"--out", &o.out},           {"--figures", &o.figures}};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i];
+        if (texts.count(key))
+            *texts[key] = argv[i + 1];
+        else if (key == "--runs")
+            o.runs = std::max(1, atoi(argv[i + 1]));
+        else if (key == "--keys")
+            o.keys = std::max(1, atoi(argv[i + 1]));
+        else
+            fail("unknown option " + key);
     }
-    return own;
+    if (o.label.empty() || o.hosts.empty() || o.second.empty() || o.windir.empty())
+        fail("--label, --hosts, --second and --windir are needed");
+    return o;
+}
+
+// A program under measurement: started through the driver, with the time of its start and, once it
+// is ready, its window and editor.
+struct Child {
+    std::unique_ptr<driver::Program> program;
+    double started = 0;
+    HWND main = nullptr;
+    HWND editor = nullptr;
+};
+
+void launch(Child& child, const std::string& exe, const std::string& arguments, const Options& o) {
+    child.started = now();
+    // Saves go to the throw-away Windows folder.
+    child.program = driver::Program::start(exe, {{"windir", o.windir}}, arguments);
+    if (!child.program) fail("cannot start " + exe);
+}
+
+bool isEditor(HWND window) {
+    return driver::hasClass(window, "Edit") && IsWindowVisible(window) &&
+           (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE);
 }
 
 // The visible multi-line edit control of a visible top-level window of the process: the editor.
 bool findEditor(Child& child) {
-    for (HWND top : topLevelWindows(child.info.dwProcessId)) {
-        if (!IsWindowVisible(top))
-            continue;
-        for (HWND window : descendants(top))
-            if (hasClass(window, "Edit") && IsWindowVisible(window) && (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE)) {
-                child.main = top;
-                child.editor = window;
-                return true;
-            }
-    }
-    return false;
+    HWND editor = nullptr;
+    child.main = driver::findWindowOf(child.program->processId(), nullptr, [&](HWND top) {
+        return (editor = driver::findChild(top, isEditor)) != nullptr;
+    });
+    child.editor = editor;
+    return child.main != nullptr;
 }
 
 LRESULT textLength(HWND editor) {
@@ -160,21 +140,17 @@ LRESULT textLength(HWND editor) {
     return static_cast<LRESULT>(length);
 }
 
+// Polls finely: the figures are read from these waits.
 void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what) {
-    double start = now();
-    while (!done()) {
-        if (now() - start > timeout)
-            fail("timed out waiting for " + what);
-        Sleep(1);
-    }
+    if (!driver::waitUntil(done, static_cast<DWORD>(timeout * 1000), 1))
+        fail("timed out waiting for " + what);
 }
 
 // Seconds from process start until the window is visible and its editor holds the whole text.
 double waitReady(Child& child, const std::vector<LRESULT>& lengths) {
     waitUntil(
         [&] {
-            if (WaitForSingleObject(child.info.hProcess, 0) == WAIT_OBJECT_0)
-                fail("the program ended before its window was ready");
+            if (child.program->waitForExit(0)) fail("the program ended before its window was ready");
             return findEditor(child);
         },
         600, "the window");
@@ -192,24 +168,18 @@ double waitLength(HWND editor, LRESULT length, const std::string& what) {
     return now();
 }
 
-HWND findButton(HWND main, const char* text) {
-    for (HWND window : descendants(main)) {
-        char buffer[128];
-        if (hasClass(window, "Button") && GetWindowTextA(window, buffer, sizeof buffer) && lstrcmpA(buffer, text) == 0)
-            return window;
-    }
-    fail(std::string("no button ") + text);
+HWND control(HWND main, int id) {
+    HWND found = driver::findControl(main, id);
+    if (!found) fail("no control " + std::to_string(id));
+    return found;
 }
 
 // A message box of the process showing `text`.
 HWND findBox(DWORD processId, const char* text) {
-    for (HWND top : topLevelWindows(processId)) {
-        char buffer[256];
-        if (hasClass(top, "#32770") && IsWindowVisible(top) && GetDlgItemTextA(top, 0xFFFF, buffer, sizeof buffer) &&
-            lstrcmpA(buffer, text) == 0)
-            return top;
-    }
-    return nullptr;
+    return driver::findWindowOf(processId, "#32770", [&](HWND box) {
+        char shown[256] = {};
+        return GetDlgItemTextA(box, 0xFFFF, shown, sizeof shown) && lstrcmpA(shown, text) == 0;
+    });
 }
 
 // Milliseconds of each keystroke typed at the end of the text: the character, the control's own work, the
@@ -226,44 +196,8 @@ std::vector<double> typeKeys(HWND editor, int count) {
         RedrawWindow(editor, nullptr, nullptr, RDW_UPDATENOW);
         times.push_back((now() - start) * 1000);
     }
-    if (textLength(editor) != before + count)
-        fail("the keystrokes did not all reach the text");
+    if (textLength(editor) != before + count) fail("the keystrokes did not all reach the text");
     return times;
-}
-
-struct Options {
-    std::string label, hosts, second, windir, quillane, before, floor, notepad, out;
-    std::string figures = "switch,keys,save"; // besides start to ready and the peak, which every run gives
-    int runs = 5, keys = 50;
-
-    bool wants(const char* figure) const { return ("," + figures + ",").find("," + std::string(figure) + ",") != std::string::npos; }
-};
-
-Options parse(int argc, char** argv) {
-    Options o;
-    std::map<std::string, std::string*> texts{{"--label", &o.label},       {"--hosts", &o.hosts},   {"--second", &o.second},
-                                              {"--windir", &o.windir},     {"--quillane", &o.quillane}, {"--before", &o.before},
-                                              {"--floor", &o.floor},       {"--notepad", &o.notepad}, {"--out", &o.out},
-                                              {"--figures", &o.figures}};
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string key = argv[i];
-        if (texts.count(key))
-            *texts[key] = argv[i + 1];
-        else if (key == "--runs")
-            o.runs = std::max(1, atoi(argv[i + 1]));
-        else if (key == "--keys")
-            o.keys = std::max(1, atoi(argv[i + 1]));
-        else
-            fail("unknown option " + key);
-    }
-    if (o.label.empty() || o.hosts.empty() || o.second.empty() || o.windir.empty())
-        fail("--label, --hosts, --second and --windir are needed");
-    return o;
-}
-
-std::string folderOf(const std::string& path) {
-    size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // One run's figures of one program; a missing figure stays empty.
@@ -276,65 +210,56 @@ using Figure = std::optional<double> RunFigures::*;
 double peakWorkingSetMb(HANDLE process) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(process, &counters, sizeof counters))
-        return -1;
+    if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) return -1;
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
 // Quillane and the floor go through the same steps: ready, switch to the second text and back, keystrokes
 // at the end of the first text, save, then the peak working set of the whole run.
 // `exe` is a build of Quillane, or empty for the floor.
-RunFigures runEditor(const std::string& exe, const Options& o, const std::string& first, const std::string& second) {
+RunFigures runEditor(const std::string& exe, const Options& o, const std::string& first,
+                     const std::string& second) {
     RunFigures figures;
     Child child;
     const bool quillane = !exe.empty();
     if (quillane)
-        launch(child, "\"" + exe + "\"", folderOf(exe));
+        launch(child, exe, "", o);
     else
-        launch(child, "\"" + o.floor + "\" \"" + o.hosts + "\" \"" + o.second + "\"", "");
+        launch(child, o.floor, "\"" + o.hosts + "\" \"" + o.second + "\"", o);
     figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
 
     HWND list = nullptr;
     if (quillane && o.wants("switch")) {
-        for (HWND window : descendants(child.main))
-            if (hasClass(window, "ListBox") && IsWindowVisible(window))
-                list = window;
-        if (!list)
-            fail("no profile list");
+        list = driver::findControl(child.main, ControlId::profileList);
+        if (!list) fail("no profile list");
         // The listing worker appends the profile after the window shows.
         waitUntil([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) >= 3; }, 60, "the profile in the list");
     }
-    auto select = [&](int index) {
-        RECT item{};
-        SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-        LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
-        PostMessageA(list, WM_LBUTTONUP, 0, point);
-    };
     if (o.wants("switch")) {
         double start = now();
         if (quillane)
-            select(2);
+            driver::clickListEntry(list, 2);
         else
             PostMessageA(child.main, floor_messages::showSecond, 0, 0);
         waitLength(child.editor, static_cast<LRESULT>(second.size()), "the profile's text");
         if (quillane)
-            select(0);
+            driver::clickListEntry(list, 0);
         else
             PostMessageA(child.main, floor_messages::showFirst, 0, 0);
-        figures.switching = waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+        figures.switching =
+            waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
     }
 
     if (quillane) {
-        PostMessageA(findButton(child.main, "可以人工修改"), BM_CLICK, 0, 0);
-        waitUntil([&] { return !(GetWindowLongPtrA(child.editor, GWL_STYLE) & ES_READONLY); }, 60, "the editor to unlock");
+        PostMessageA(control(child.main, ControlId::manualEditBox), BM_CLICK, 0, 0);
+        waitUntil([&] { return !(GetWindowLongPtrA(child.editor, GWL_STYLE) & ES_READONLY); }, 60,
+                  "the editor to unlock");
     } else {
         SendMessageA(child.editor, EM_SETREADONLY, FALSE, 0);
     }
-    if (o.wants("keys"))
-        figures.keystroke = median(typeKeys(child.editor, o.keys));
+    if (o.wants("keys")) figures.keystroke = median(typeKeys(child.editor, o.keys));
     if (!o.wants("save")) {
-        figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+        figures.peakMb = peakWorkingSetMb(child.program->process());
         return figures;
     }
 
@@ -343,37 +268,39 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
         double start = now();
         post();
         HWND box = nullptr;
-        waitUntil([&] { return (box = findBox(child.info.dwProcessId, "保存完成")) != nullptr; }, 600, "\"保存完成\"");
+        waitUntil([&] { return (box = findBox(child.program->processId(), "保存完成")) != nullptr; }, 600,
+                  "\"保存完成\"");
         double seconds = now() - start;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        driver::answer(box, IDOK);
         waitUntil([&] { return !IsWindow(box); }, 60, "the box to close");
         return seconds;
     };
     if (quillane) {
         // Quillane's save always reads the editor's text first: one figure for both rows.
-        figures.save = timeSave([&] { PostMessageA(findButton(child.main, "保存到系统"), BM_CLICK, 0, 0); });
+        figures.save =
+            timeSave([&] { PostMessageA(control(child.main, ControlId::saveSystemButton), BM_CLICK, 0, 0); });
         figures.saveFromEditor = figures.save;
     } else {
         figures.save = timeSave([&] { PostMessageA(child.main, floor_messages::save, 0, 0); });
-        figures.saveFromEditor = timeSave([&] { PostMessageA(child.main, floor_messages::saveFromEditor, 0, 0); });
+        figures.saveFromEditor =
+            timeSave([&] { PostMessageA(child.main, floor_messages::saveFromEditor, 0, 0); });
     }
 
-    figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+    figures.peakMb = peakWorkingSetMb(child.program->process());
     return figures;
 }
 
 RunFigures runNotepad(const Options& o, const std::string& first) {
     RunFigures figures;
     Child child;
-    launch(child, "\"" + o.notepad + "\" \"" + o.hosts + "\"", "");
+    launch(child, o.notepad, "\"" + o.hosts + "\"", o);
     figures.ready = waitReady(child, loadedLengths(first));
-    figures.peakMb = peakWorkingSetMb(child.info.hProcess);
+    figures.peakMb = peakWorkingSetMb(child.program->process());
     return figures;
 }
 
 std::string show(double value, double scale, const char* unit) {
-    if (value < 0)
-        return "-";
+    if (value < 0) return "-";
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f %s", value * scale < 10 ? 2 : 1, value * scale, unit);
     return buffer;
@@ -387,7 +314,6 @@ int main(int argc, char** argv) {
     std::string second = readWhole(o.second);
     if (first.size() == second.size())
         fail("the two texts must differ in length, or a switch cannot be seen");
-    SetEnvironmentVariableA("windir", o.windir.c_str());
 
     std::vector<RunFigures> quillane, floor, notepad, before;
     for (int run = 1; run <= o.runs; ++run) {
@@ -397,12 +323,9 @@ int main(int argc, char** argv) {
         for (int program : order) {
             if (program == 0 && !o.quillane.empty())
                 quillane.push_back(runEditor(o.quillane, o, first, second));
-            if (program == 1 && !o.floor.empty())
-                floor.push_back(runEditor(std::string(), o, first, second));
-            if (program == 2 && !o.notepad.empty())
-                notepad.push_back(runNotepad(o, first));
-            if (program == 3 && !o.before.empty())
-                before.push_back(runEditor(o.before, o, first, second));
+            if (program == 1 && !o.floor.empty()) floor.push_back(runEditor(std::string(), o, first, second));
+            if (program == 2 && !o.notepad.empty()) notepad.push_back(runNotepad(o, first));
+            if (program == 3 && !o.before.empty()) before.push_back(runEditor(o.before, o, first, second));
         }
         std::fprintf(stderr, "bench: %s run %d/%d done\n", o.label.c_str(), run, o.runs);
         std::fflush(stderr);
@@ -426,25 +349,25 @@ int main(int argc, char** argv) {
         auto values = [&](const std::vector<RunFigures>& runs) {
             std::vector<double> v;
             for (const RunFigures& r : runs)
-                if ((r.*row.figure).has_value())
-                    v.push_back(*(r.*row.figure));
+                if ((r.*row.figure).has_value()) v.push_back(*(r.*row.figure));
             return v;
         };
         std::vector<double> q = values(quillane), f = values(floor), n = values(notepad), b = values(before);
         auto ratio = [&](const std::vector<double>& program) {
             std::vector<double> ratios;
             for (size_t i = 0; i < std::min(program.size(), f.size()); ++i)
-                if (f[i] > 0)
-                    ratios.push_back(program[i] / f[i]);
+                if (f[i] > 0) ratios.push_back(program[i] / f[i]);
             char text[32] = "-";
-            if (!ratios.empty())
-                std::snprintf(text, sizeof text, "%.2f", median(ratios));
+            if (!ratios.empty()) std::snprintf(text, sizeof text, "%.2f", median(ratios));
             return std::string(text);
         };
-        auto shown = [&](const std::vector<double>& v) { return show(v.empty() ? -1 : median(v), row.scale, row.unit); };
+        auto shown = [&](const std::vector<double>& v) {
+            return show(v.empty() ? -1 : median(v), row.scale, row.unit);
+        };
         char line[256];
-        std::snprintf(line, sizeof line, "%-17s %-9s %12s %12s %6s %12s", row.name, o.label.c_str(), shown(q).c_str(),
-                      shown(f).c_str(), ratio(q).c_str(), row.withNotepad ? shown(n).c_str() : "-");
+        std::snprintf(line, sizeof line, "%-17s %-9s %12s %12s %6s %12s", row.name, o.label.c_str(),
+                      shown(q).c_str(), shown(f).c_str(), ratio(q).c_str(),
+                      row.withNotepad ? shown(n).c_str() : "-");
         table += line;
         if (!o.before.empty()) {
             std::snprintf(line, sizeof line, " %12s %6s", shown(b).c_str(), ratio(b).c_str());
@@ -455,12 +378,12 @@ int main(int argc, char** argv) {
     std::fputs(table.c_str(), stdout);
     std::fflush(stdout);
     if (!o.out.empty()) {
-        HANDLE file = CreateFileA(o.out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            DWORD written;
-            WriteFile(file, table.data(), static_cast<DWORD>(table.size()), &written, nullptr);
-            CloseHandle(file);
-        }
+        const UniqueHandle file(
+            CreateFileA(o.out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
+        DWORD written = 0;
+        if (!file ||
+            !WriteFile(file.get(), table.data(), static_cast<DWORD>(table.size()), &written, nullptr))
+            fail("cannot write " + o.out);
     }
     return 0;
 }

@@ -2,12 +2,13 @@
 #include "core/Text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
 
-// The only code that touches the file system. No operation throws, retries, waits or shows anything:
-// each reports failure in its result.
+// The only code that touches the file system. No operation throws or shows anything: each reports
+// failure in its result. Only the replacing writers wait, and only out a brief lock (see below).
 namespace FileIo {
 
 // Attribute bits kept when read, and passed on when written (the directory bit is never written).
@@ -17,28 +18,50 @@ constexpr int writeMask = 0x27;
 constexpr int noAttributes = 0;
 constexpr int systemAttribute = 0x04;
 
+// Missing: nothing there (no such file or folder). Unreadable: something there that cannot be read whole
+// (a folder, locked, no access, too large for memory).
+enum class ReadResult { Read, Missing, Unreadable };
+// The whole file; `data` is empty unless Read.
+ReadResult readFile(const Text& path, Bytes& data);
+// textFromBytes of the whole file, read straight into the text: a large file is held once, not twice.
+ReadResult readFileText(const Text& path, Text& text);
+
 Bytes readAll(const Text& path);
-// As readAll, but tells a source that cannot be opened and read whole (missing, a folder, locked, not a
-// single file) from an existing empty file: false leaves `data` empty.
+// readFile(...) == Read: tells a source that cannot be read whole from an existing empty file.
 bool readWhole(const Text& path, Bytes& data);
-// textFromBytes(readAll(path)), read straight into the text: a large file is held once, not twice.
 Text readText(const Text& path);
+
+// Whether a file of `fileSize` bytes is read whole into a buffer that can hold at most `largestBuffer`
+// bytes (its max_size). Decided before allocating: a file it refuses is unreadable, never a crash.
+bool wholeFileFits(std::uint64_t fileSize, std::uint64_t largestBuffer);
 
 // All or nothing: the data goes to a temporary file beside the target (writeTemporaryPath), which is
 // flushed and then moved over the target in one step. On any failure the temporary file is removed and
 // the target is left exactly as it was. An existing target that is read-only, hidden, system, a folder or
-// held open by another process is refused.
+// held open by another process is refused, and so is a path the ANSI calls cannot name (a missing
+// folder, too long), which no reader could open.
 bool writeAll(const Text& path, const Bytes& data);
 // The same for bytes held elsewhere (a text being saved), without copying them first.
 bool writeAll(const Text& path, const char* data, std::size_t size);
 // The same for a file made of pieces, written one after another, without joining them first.
 bool writeAll(const Text& path, std::span<const std::string_view> pieces);
+// The same with the content of the file `source`, streamed: a source that cannot be opened or read to
+// its end, or that is the target itself, leaves the target as it was.
+bool replaceByCopy(const Text& source, const Text& target);
 
 // The one temporary file used while writing `path`: `path` followed by writeTemporarySuffix. A later
 // write replaces a leftover of a killed one.
 constexpr const char* writeTemporarySuffix = ".~saving";
 Text writeTemporaryPath(const Text& path);
+// Compared as Windows compares file names: letter case and trailing dots and spaces ignored.
 bool isWriteTemporaryName(const Text& name);
+
+// Scanners, indexers and the DNS client open a file for a moment after it changes. The exclusive open
+// that stands for the replace, and the replace itself, wait such a lock out: after each refusal that
+// isBriefLockError accepts they wait the next of briefLockWaitsMs and try again.
+enum class LockedStep { ExclusiveOpen, Replace };
+bool isBriefLockError(LockedStep step, unsigned long error);
+constexpr unsigned long briefLockWaitsMs[] = {25, 50, 75, 100, 125, 150, 175, 200};
 
 Text textFromBytes(const Bytes& data);
 Bytes bytesFromText(const Text& text);
@@ -53,8 +76,8 @@ bool copyFile(const Text& source, const Text& destination);
 void listFiles(const Text& pattern, const std::function<void(const Text& name)>& receiver);
 
 namespace seam {
-// The low-level write of writeAll, replaceable so that tests can make it fail midway. Returns whether the
-// call succeeded and stores the count of bytes written.
+// The low-level write of the writers, replaceable so that tests can make it fail midway. Returns whether
+// the call succeeded and stores the count of bytes written.
 using LowLevelWrite = bool (*)(void* file, const char* data, unsigned long size, unsigned long* written);
 void setLowLevelWrite(LowLevelWrite write); // nullptr restores the real WriteFile
 } // namespace seam

@@ -3,24 +3,24 @@
 
 #include <utility>
 
-// Owners of kernel handles, so that every handle is closed on every path by construction.
-template <typename Traits> class UniqueKernelObject {
+// Owners of handles, so that every handle is closed on every path by construction. Traits name the raw
+// type, its "none" value and how it is closed.
+template <typename Traits> class UniqueOwner {
   public:
     using Raw = typename Traits::Raw;
-    UniqueKernelObject() = default;
-    explicit UniqueKernelObject(Raw raw) : raw_(raw) {}
-    UniqueKernelObject(const UniqueKernelObject&) = delete;
-    UniqueKernelObject& operator=(const UniqueKernelObject&) = delete;
-    UniqueKernelObject(UniqueKernelObject&& other) noexcept
-        : raw_(std::exchange(other.raw_, Traits::invalid())) {}
-    UniqueKernelObject& operator=(UniqueKernelObject&& other) noexcept {
+    UniqueOwner() = default;
+    explicit UniqueOwner(Raw raw) : raw_(raw) {}
+    UniqueOwner(const UniqueOwner&) = delete;
+    UniqueOwner& operator=(const UniqueOwner&) = delete;
+    UniqueOwner(UniqueOwner&& other) noexcept : raw_(std::exchange(other.raw_, Traits::invalid())) {}
+    UniqueOwner& operator=(UniqueOwner&& other) noexcept {
         if (this != &other) {
             reset();
             raw_ = std::exchange(other.raw_, Traits::invalid());
         }
         return *this;
     }
-    ~UniqueKernelObject() { reset(); }
+    ~UniqueOwner() { reset(); }
 
     Raw get() const { return raw_; }
     explicit operator bool() const { return Traits::valid(raw_); }
@@ -62,6 +62,6 @@ struct RegKeyTraits {
 
 // A kernel HANDLE: files, threads, processes, events (CreateFile's INVALID_HANDLE_VALUE and the
 // null handle of the others both count as "none").
-using UniqueHandle = UniqueKernelObject<FileHandleTraits>;
-using UniqueFindHandle = UniqueKernelObject<FindHandleTraits>;
-using UniqueRegKey = UniqueKernelObject<RegKeyTraits>;
+using UniqueHandle = UniqueOwner<FileHandleTraits>;
+using UniqueFindHandle = UniqueOwner<FindHandleTraits>;
+using UniqueRegKey = UniqueOwner<RegKeyTraits>;

@@ -12,16 +12,6 @@
 namespace ProfileStore {
 namespace {
 
-// CopyFile on Windows refuses to replace a read-only or hidden file; Wine running as root replaces it,
-// so the store applies the rule itself.
-bool copyOver(const Text& source, const Text& target) {
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)))
-        return false;
-    return FileIo::copyFile(source, target);
-}
-
 bool isDeviceName(const Text& name) {
     // The device is named by the part before the first dot, trailing spaces ignored, any letter case.
     Text base = name.substr(0, name.find('.'));
@@ -75,19 +65,28 @@ CreateOutcome create(const Text& name) {
 }
 
 TextSource read(const Text& name) {
+    TextSource source;
+    read(name, source);
+    return source;
+}
+
+FileIo::ReadResult read(const Text& name, TextSource& source) {
     Bytes bytes;
-    if (isPlainName(name)) FileIo::readWhole(HostsPaths::profileFile(name), bytes);
-    return TextSource::detected(std::move(bytes));
+    const FileIo::ReadResult result = isPlainName(name)
+                                          ? FileIo::readFile(HostsPaths::profileFile(name), bytes)
+                                          : FileIo::ReadResult::Missing;
+    source = TextSource::detected(std::move(bytes));
+    return result;
 }
 
-void write(const Text& name, std::span<const std::string_view> pieces) {
-    if (!isPlainName(name)) return;
-    FileIo::writeAll(HostsPaths::profileFile(name), pieces);
+bool write(const Text& name, std::span<const std::string_view> pieces) {
+    if (!isPlainName(name)) return false;
+    return FileIo::writeAll(HostsPaths::profileFile(name), pieces);
 }
 
-void write(const Text& name, const Text& text) {
+bool write(const Text& name, const Text& text) {
     const std::string_view whole(text);
-    write(name, std::span<const std::string_view>(&whole, 1));
+    return write(name, std::span<const std::string_view>(&whole, 1));
 }
 
 bool remove(const Text& name) {
@@ -98,10 +97,11 @@ bool remove(const Text& name) {
 ImportOutcome importCopy(const Text& sourcePath, const Text& name) {
     if (!isPlainName(name)) return ImportOutcome::FolderCreationFailed;
     const Text target = HostsPaths::profileFile(name);
-    if (copyOver(sourcePath, target)) return ImportOutcome::Copied;
+    // Through a temporary file, as the saves: a copy that fails midway leaves the old profile whole.
+    if (FileIo::replaceByCopy(sourcePath, target)) return ImportOutcome::Copied;
     if (!FileIo::createDirectory(HostsPaths::profileFolder())) return ImportOutcome::FolderCreationFailed;
-    return copyOver(sourcePath, target) ? ImportOutcome::Copied
-                                        : ImportOutcome::CopyFailedAfterCreatingFolder;
+    return FileIo::replaceByCopy(sourcePath, target) ? ImportOutcome::Copied
+                                                     : ImportOutcome::CopyFailedAfterCreatingFolder;
 }
 
 } // namespace ProfileStore

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/FileIo.h"
 #include "core/Text.h"
 #include "core/TextSource.h"
 
@@ -25,11 +26,15 @@ void list(const std::function<void(const Text& name)>& receiver);
 CreateOutcome create(const Text& name);
 // The profile's bytes and their encoding; no bytes when it cannot be read.
 TextSource read(const Text& name);
-// Replaces the profile's content with the pieces, one after another; the folder is not created; failure
-// is silent.
-void write(const Text& name, std::span<const std::string_view> pieces);
-void write(const Text& name, const Text& text);
+// The same, telling a missing profile (or a refused name) from one that cannot be read.
+FileIo::ReadResult read(const Text& name, TextSource& source);
+// Replaces the profile's content all or nothing with the pieces, one after another; the folder is not
+// created. False when the profile kept its old content (or stayed missing): locked, read-only, hidden, no
+// folder, a path too long.
+bool write(const Text& name, std::span<const std::string_view> pieces);
+bool write(const Text& name, const Text& text);
 bool remove(const Text& name);
+// All or nothing, as write; an existing profile that is read-only, hidden, system or locked is kept.
 ImportOutcome importCopy(const Text& sourcePath, const Text& name);
 
 } // namespace ProfileStore

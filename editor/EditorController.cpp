@@ -2,6 +2,7 @@
 
 #include "core/BuiltinTexts.h"
 #include "core/ProfileStore.h"
+#include "core/SystemHostsFile.h"
 
 #include <utility>
 
@@ -22,6 +23,14 @@ Bytes joined(const BytesToSave& save) {
 } // namespace
 
 EditorController::EditorController(EditorView& view) : view_(view) {}
+
+void EditorController::start() {
+    setEditorText(SystemHostsFile::load());
+}
+
+void EditorController::listProfiles() {
+    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+}
 
 void EditorController::takeCurrentFromEditor() {
     if (!editorHoldsCurrent_) return;
@@ -98,9 +107,11 @@ void EditorController::onFillXpDefault() {
 
 void EditorController::onSaveProfile() {
     const Text name = view_.listEntryText(view_.listSelection());
-    // No profile to write to (nothing selected): nothing to ask either.
-    if (!ProfileStore::isPlainName(name)) return;
-    if (const std::optional<BytesToSave> save = bytesToSave()) ProfileStore::write(name, save->pieces());
+    // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
+    if (name.empty()) return;
+    const std::optional<BytesToSave> save = bytesToSave();
+    if (save && !ProfileStore::write(name, save->pieces()))
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
 std::optional<BytesToSave> EditorController::bytesToSave() {

@@ -11,6 +11,13 @@ class EditorController {
   public:
     explicit EditorController(EditorView& view);
 
+    // Once the window exists: the system hosts text goes into the editor, and so into the Current buffer,
+    // entry 0 being selected.
+    void start();
+    // The listing worker's routine: appends every profile name to the list, each append waiting for the
+    // UI thread. Touches no state of the controller, so it may run on any thread.
+    void listProfiles();
+
     void onListSelectionChanged();
     // A change the user made to the editor's text.
     void onEditorTextChanged();

@@ -27,6 +27,16 @@ start_virtual_display() {
     return 1
 }
 
+# Starts everything a Wine session of the scripts needs: the virtual display, a wineserver that stays up
+# for the whole session, and Wine's own background processes. Started here, away from CTest's output
+# pipes: otherwise they inherit a test's stdout and CTest waits for them until its timeout. The caller
+# traps stop_wine_and_display.
+start_wine_session() {
+    start_virtual_display || return 1
+    "$WINESERVER" -p
+    "$WINE" wineboot >/dev/null 2>&1 </dev/null || true
+}
+
 # Wine must be gone before its X server, otherwise it dies with an X I/O error.
 stop_wine_and_display() {
     "$WINESERVER" -k >/dev/null 2>&1 || true

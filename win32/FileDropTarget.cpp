@@ -12,8 +12,14 @@ FORMATETC fileListFormat() {
     return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 }
 
-std::vector<Text> pathsOf(HDROP drop) {
+// The full paths of the file list that `data` serves, in its order; the medium is released here.
+std::vector<Text> pathsOf(IDataObject* data) {
     std::vector<Text> paths;
+    FORMATETC format = fileListFormat();
+    StgMedium medium;
+    if (data->GetData(&format, medium.put()) != S_OK) return paths;
+    if (medium.get().tymed != TYMED_HGLOBAL || !medium.get().hGlobal) return paths;
+    const auto drop = static_cast<HDROP>(medium.get().hGlobal);
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -34,13 +40,11 @@ FileDropTarget* FileDropTarget::create(DropReceiver onDrop) {
 FileDropTarget::FileDropTarget(DropReceiver onDrop) : onDrop_(std::move(onDrop)) {
     // Without the shell's helper the drop still works, only without drag images.
     if (FAILED(CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER, IID_IDropTargetHelper,
-                                reinterpret_cast<void**>(&dragImages_))))
-        dragImages_ = nullptr;
+                                reinterpret_cast<void**>(dragImages_.put()))))
+        dragImages_.reset();
 }
 
-FileDropTarget::~FileDropTarget() {
-    if (dragImages_) dragImages_->Release();
-}
+FileDropTarget::~FileDropTarget() = default;
 
 bool FileDropTarget::registerOn(HWND window) {
     if (registered_) return false;
@@ -107,12 +111,8 @@ HRESULT FileDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DW
     // The source is told nothing happened, whatever the import did: it must never delete its files.
     *effect = DROPEFFECT_NONE;
     if (chosen == DROPEFFECT_NONE || !data) return E_FAIL;
-    FORMATETC format = fileListFormat();
-    STGMEDIUM medium{};
-    if (data->GetData(&format, &medium) != S_OK) return E_FAIL;
-    std::vector<Text> paths;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) paths = pathsOf(static_cast<HDROP>(medium.hGlobal));
-    ReleaseStgMedium(&medium);
+    // The medium is released before the receiver runs: its boxes may stay up for long.
+    const std::vector<Text> paths = pathsOf(data);
     if (onDrop_) onDrop_(paths);
     return E_FAIL;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ComHandles.h"
 #include "core/Text.h"
 
 #include <windows.h>
@@ -15,7 +16,7 @@ class FileDropTarget final : public IDropTarget {
   public:
     using DropReceiver = std::function<void(const std::vector<Text>& paths)>;
 
-    // Creates the object with one reference, which the caller releases. OLE must be initialised.
+    // Creates the object with one reference, which the caller owns (ComPtr). OLE must be initialised.
     static FileDropTarget* create(DropReceiver onDrop);
 
     // RegisterDragDrop on `window`; refused when the object is registered already or the call fails.
@@ -38,15 +39,8 @@ class FileDropTarget final : public IDropTarget {
 
     LONG references_ = 1;
     DropReceiver onDrop_;
-    IDropTargetHelper* dragImages_ = nullptr;
+    ComPtr<IDropTargetHelper> dragImages_;
     HWND window_ = nullptr;
     bool registered_ = false;
     bool acceptable_ = false;
-};
-
-// Releases a COM object when the owner goes away.
-struct ComRelease {
-    void operator()(IUnknown* object) const {
-        if (object) object->Release();
-    }
 };

@@ -7,8 +7,6 @@
 
 #include <commctrl.h>
 
-#include <memory>
-
 namespace {
 // Appends one entry to the profile list; sent to the main window so that a worker's append is one
 // round trip to the UI thread.
@@ -46,11 +44,6 @@ constexpr MenuRow menuTree[] = {
     {1, "新建", CommandId::newProfile, false},
 };
 
-struct MenuDestroyer {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
-
 // One popup per visible level-0 row; the hidden row and its items stay off the bar.
 UniqueMenu buildMenuBar() {
     UniqueMenu bar(CreateMenu());
@@ -62,12 +55,11 @@ UniqueMenu buildMenuBar() {
             skipping = row.hidden;
             popup = nullptr;
             if (skipping) continue;
-            popup = CreatePopupMenu();
-            if (!popup) return UniqueMenu();
-            if (!AppendMenuA(bar.get(), MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), row.text)) {
-                DestroyMenu(popup);
+            UniqueMenu created(CreatePopupMenu());
+            if (!created || !AppendMenuA(bar.get(), MF_POPUP | MF_STRING,
+                                         reinterpret_cast<UINT_PTR>(created.get()), row.text))
                 return UniqueMenu();
-            }
+            popup = created.release(); // the bar destroys it from now on
         } else if (!skipping && popup) {
             AppendMenuA(popup, MF_STRING, static_cast<UINT_PTR>(row.command), row.text);
         }
@@ -97,13 +89,11 @@ bool keyDown(int key) {
 
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
 
-MainWindow::~MainWindow() {
-    if (window_) DestroyWindow(window_);
-}
-
-void MainWindow::connect(EditorController& controller, EditorCommands& commands, WindowLifecycle lifecycle) {
+void MainWindow::connect(EditorController& controller, EditorCommands& commands, OfferActions offers,
+                         WindowLifecycle lifecycle) {
     controller_ = &controller;
     commands_ = &commands;
+    offers_ = std::move(offers);
     lifecycle_ = std::move(lifecycle);
 }
 
@@ -137,38 +127,39 @@ bool MainWindow::createHidden() {
     if (!window_) return false;
     menuBar_ = menuBar.release(); // the window destroys its menu
 
-    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                 FALSE);
     // Shared icons from the executable's resources: the system frees them.
     auto icon = [this](int size) {
         return reinterpret_cast<LPARAM>(
             LoadImageA(instance_, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
     };
-    SendMessageA(window_, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
-    SendMessageA(window_, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
+    SendMessageA(window_.get(), WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
+    SendMessageA(window_.get(), WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
     RECT frame{};
-    GetWindowRect(window_, &frame);
+    GetWindowRect(window_.get(), &frame);
     if (frame.right - frame.left != windowWidth || frame.bottom - frame.top != windowHeight)
-        MoveWindow(window_, x, y, windowWidth, windowHeight, FALSE);
+        MoveWindow(window_.get(), x, y, windowWidth, windowHeight, FALSE);
 
     const DWORD pushButton = WS_VISIBLE | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER | WS_TABSTOP;
     const DWORD groupBox = WS_VISIBLE | BS_GROUPBOX | BS_LEFT;
     // In the order of the form; the list and the editor are children of their group boxes, as there.
-    saveProfileButton_ = createControl(window_, "BUTTON", "保存自定hosts", pushButton | WS_DISABLED, 0, 5,
-                                       303, 130, 39, ControlId::saveProfileButton);
-    profileGroup_ = createControl(window_, "BUTTON", "自定hosts表", groupBox, 0, 1, -2, 135, 274,
+    saveProfileButton_ = createControl(window_.get(), "BUTTON", "保存自定hosts", pushButton | WS_DISABLED, 0,
+                                       5, 303, 130, 39, ControlId::saveProfileButton);
+    profileGroup_ = createControl(window_.get(), "BUTTON", "自定hosts表", groupBox, 0, 1, -2, 135, 274,
                                   ControlId::profileGroup);
     profileList_ = createControl(profileGroup_, "LISTBOX", "",
                                  WS_VISIBLE | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT |
                                      WS_VSCROLL | WS_TABSTOP,
                                  WS_EX_CLIENTEDGE, 5, 15, 125, 251, ControlId::profileList);
     manualEditBox_ =
-        createControl(window_, "BUTTON", "可以人工修改",
+        createControl(window_.get(), "BUTTON", "可以人工修改",
                       WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE | BS_LEFT | BS_VCENTER | WS_TABSTOP, 0, 17,
                       281, 96, 15, ControlId::manualEditBox);
-    saveSystemButton_ = createControl(window_, "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
+    saveSystemButton_ = createControl(window_.get(), "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
                                       ControlId::saveSystemButton);
-    editorGroup_ =
-        createControl(window_, "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434, ControlId::editorGroup);
+    editorGroup_ = createControl(window_.get(), "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434,
+                                 ControlId::editorGroup);
     // A Unicode control, so that it shows the characters of every encoding a hosts file comes in; its
     // notifications reach the window as any other control's do.
     const Text& initialText = BuiltinTexts::initialEditorText();
@@ -181,7 +172,7 @@ bool MainWindow::createHidden() {
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId::editor)), instance_, nullptr);
     if (editor_)
         SendMessageW(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    fillXpButton_ = createControl(window_, "BUTTON", "填入xp默认hosts", pushButton, 0, 5, 345, 130, 39,
+    fillXpButton_ = createControl(window_.get(), "BUTTON", "填入xp默认hosts", pushButton, 0, 5, 345, 130, 39,
                                   ControlId::fillXpButton);
     for (HWND control : {saveProfileButton_, profileGroup_, profileList_, manualEditBox_, saveSystemButton_,
                          editorGroup_, editor_, fillXpButton_})
@@ -204,12 +195,13 @@ bool MainWindow::createHidden() {
 }
 
 void MainWindow::show() {
-    ShowWindow(window_, SW_SHOW);
-    SetForegroundWindow(window_);
+    ShowWindow(window_.get(), SW_SHOW);
+    SetForegroundWindow(window_.get());
 }
 
-void MainWindow::attachMenuAction(MenuItem item, std::function<void()> action) {
-    attachedActions_[item] = std::move(action);
+void MainWindow::acceptDrops() {
+    dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) { onDrop(paths); }));
+    dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
 }
 
 std::vector<HWND> MainWindow::tabRing() const {
@@ -218,32 +210,14 @@ std::vector<HWND> MainWindow::tabRing() const {
 
 bool MainWindow::preTranslate(const MSG& message) {
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
-    if (!window_ || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
-    const bool control = keyDown(VK_CONTROL), shift = keyDown(VK_SHIFT), alt = keyDown(VK_MENU);
-    if (message.wParam == VK_ESCAPE && !control && !shift && !alt) {
-        SendMessageA(window_, WM_CLOSE, 0, 0);
-        return true;
-    }
-    if (message.wParam == VK_TAB && !control && !alt) {
-        const std::vector<HWND> ring = tabRing();
-        std::vector<bool> usable;
-        int current = -1;
-        HWND focus = GetFocus();
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            usable.push_back(IsWindowEnabled(ring[i]) && IsWindowVisible(ring[i]));
-            if (ring[i] == focus) current = static_cast<int>(i);
-        }
-        const int next = nextInTabRing(usable, current, shift);
-        if (next >= 0) SetFocus(ring[static_cast<std::size_t>(next)]);
-        return true;
-    }
-    return false;
+    if (!window_ || (message.hwnd != window_.get() && !IsChild(window_.get(), message.hwnd))) return false;
+    return onKey(message.wParam);
 }
 
 LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->window_ = window;
+        self->window_.reset(window);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -277,8 +251,7 @@ LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM
 LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                   UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<MainWindow*>(data);
-    if (message == WM_RBUTTONDOWN && self->commands_)
-        self->commands_->onListRightButton(LOWORD(lParam), HIWORD(lParam)); // before the list sees the press
+    if (message == WM_RBUTTONDOWN) self->onListRightButton(LOWORD(lParam), HIWORD(lParam));
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, profileListProcedure, subclassId);
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -304,7 +277,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();
-            if (focus && IsChild(window_, focus)) focusToRestore_ = focus;
+            if (focus && IsChild(window_.get(), focus)) focusToRestore_ = focus;
             break;
         }
         if (HIWORD(wParam)) break; // minimised: nothing to focus
@@ -314,23 +287,26 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         restoreFocus();
         return 0;
     case WM_CLOSE:
-        if (lifecycle_.closeRequested) lifecycle_.closeRequested();
+        if (lifecycle_.closing) lifecycle_.closing();
         break; // the default processing destroys the window: the close is never refused
     case WM_QUERYENDSESSION: {
-        const LRESULT answer = DefWindowProcA(window_, message, wParam, lParam);
+        const LRESULT answer = DefWindowProcA(window_.get(), message, wParam, lParam);
         if (!answer) return answer;
-        if (lifecycle_.sessionEnding) lifecycle_.sessionEnding();
+        if (lifecycle_.closing) lifecycle_.closing();
         return TRUE;
     }
     case WM_DESTROY:
+        if (dropTarget_) dropTarget_->revoke();
+        dropTarget_.reset();
         if (lifecycle_.destroyed) lifecycle_.destroyed();
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-        window_ = nullptr;
-        break;
+    case WM_NCDESTROY: {
+        HWND window = window_.release(); // gone: nothing left to destroy
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        return DefWindowProcA(window, message, wParam, lParam);
     }
-    return DefWindowProcA(window_, message, wParam, lParam);
+    }
+    return DefWindowProcA(window_.get(), message, wParam, lParam);
 }
 
 // The first activation gives the focus to 按钮29, later ones back to the control that had it.
@@ -338,14 +314,11 @@ void MainWindow::restoreFocus() {
     SetFocus(focusToRestore_ && IsWindow(focusToRestore_) ? focusToRestore_ : fillXpButton_);
 }
 
-// The routing table: every notification and menu command starts exactly one reaction.
+// The routing table: every event starts exactly one reaction. onCommand takes every control
+// notification and menu command, those of the context menu included; the right button in the list, the
+// keys and drops follow it. The window's own messages: WM_CLOSE and WM_QUERYENDSESSION go to
+// lifecycle.closing, WM_DESTROY to lifecycle.destroyed (handle above).
 void MainWindow::onCommand(WORD id, WORD code) {
-    if (id == CommandId::makerTool || id == CommandId::videoPlayer) {
-        const auto action =
-            attachedActions_.find(id == CommandId::makerTool ? MenuItem::MakerTool : MenuItem::VideoPlayer);
-        if (action != attachedActions_.end() && action->second) action->second();
-        return;
-    }
     if (!controller_ || !commands_) return;
     switch (id) {
     case ControlId::profileList:
@@ -390,7 +363,47 @@ void MainWindow::onCommand(WORD id, WORD code) {
     case CommandId::newProfile:
         commands_->newProfile();
         return;
+    case CommandId::makerTool:
+        if (offers_.makerTool) offers_.makerTool();
+        return;
+    case CommandId::videoPlayer:
+        if (offers_.videoPlayer) offers_.videoPlayer();
+        return;
     }
+}
+
+// The right button in 列表框1, before the list sees the press.
+void MainWindow::onListRightButton(int x, int y) {
+    if (commands_) commands_->onListRightButton(x, y);
+}
+
+// A key pressed in the window or one of its controls; true when it is consumed. Esc closes as the close
+// box does (WM_CLOSE); Tab and Shift+Tab move the focus around the Tab ring.
+bool MainWindow::onKey(WPARAM key) {
+    const bool control = keyDown(VK_CONTROL), shift = keyDown(VK_SHIFT), alt = keyDown(VK_MENU);
+    if (key == VK_ESCAPE && !control && !shift && !alt) {
+        SendMessageA(window_.get(), WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (key == VK_TAB && !control && !alt) {
+        const std::vector<HWND> ring = tabRing();
+        std::vector<bool> usable;
+        int current = -1;
+        HWND focus = GetFocus();
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            usable.push_back(IsWindowEnabled(ring[i]) && IsWindowVisible(ring[i]));
+            if (ring[i] == focus) current = static_cast<int>(i);
+        }
+        const int next = nextInTabRing(usable, current, shift);
+        if (next >= 0) SetFocus(ring[static_cast<std::size_t>(next)]);
+        return true;
+    }
+    return false;
+}
+
+// Files dropped on the window (acceptDrops).
+void MainWindow::onDrop(const std::vector<Text>& paths) {
+    if (commands_) commands_->importDroppedFiles(paths);
 }
 
 WideText MainWindow::editorText() {
@@ -446,7 +459,7 @@ Text MainWindow::listEntryText(int index) {
 int MainWindow::appendListEntry(const Text& text) {
     // From a worker thread the send runs on the UI thread, and returns once it is done there.
     return static_cast<int>(
-        SendMessageA(window_, appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
+        SendMessageA(window_.get(), appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 int MainWindow::appendEntryOnUiThread(const char* text) {
@@ -465,11 +478,11 @@ MessageResult MainWindow::showMessage(const Text& text, MessageButtons buttons, 
 }
 
 Text MainWindow::promptText(const Text& prompt, const Text& caption, const Text& initial) {
-    return promptForText(window_, prompt, caption, initial);
+    return promptForText(window_.get(), prompt, caption, initial);
 }
 
 Text MainWindow::chooseFileToOpen() {
-    return openChooser_.choose(window_);
+    return openChooser_.choose(window_.get());
 }
 
 void MainWindow::showProfileMenu(int x, int y) {
@@ -478,7 +491,7 @@ void MainWindow::showProfileMenu(int x, int y) {
     POINT corner{x, y};
     ClientToScreen(profileList_, &corner);
     // The chosen item arrives as WM_COMMAND after the popup has closed.
-    TrackPopupMenu(popup.get(), TPM_RIGHTBUTTON, corner.x, corner.y, 0, window_, nullptr);
+    TrackPopupMenu(popup.get(), TPM_RIGHTBUTTON, corner.x, corner.y, 0, window_.get(), nullptr);
 }
 
 void MainWindow::setMakerToolItemDisabled(bool disabled) {

@@ -2,44 +2,50 @@
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "editor/EditorView.h"
+#include "core/ComHandles.h"
 #include "offers/PartnerOfferHooks.h"
 #include "win32/Dialogs.h"
+#include "win32/FileDropTarget.h"
+#include "win32/WindowHandles.h"
 
 #include <windows.h>
 
 #include <functional>
-#include <map>
 #include <vector>
 
-// The menu items that take an attached action.
-enum class MenuItem { MakerTool, VideoPlayer };
+// The reactions of the two offer items, "Kalvex" and "暴风影音".
+struct OfferActions {
+    std::function<void()> makerTool;
+    std::function<void()> videoPlayer;
+};
 
 // What the window hands to the start-up and shutdown sequence.
 struct WindowLifecycle {
-    std::function<void()> closeRequested; // WM_CLOSE, before the window is destroyed
-    std::function<void()> sessionEnding;  // WM_QUERYENDSESSION, once the default answer is yes
-    std::function<void()> destroyed;      // WM_DESTROY
+    // WM_CLOSE before the window is destroyed, and WM_QUERYENDSESSION once the default answer is yes.
+    std::function<void()> closing;
+    std::function<void()> destroyed; // WM_DESTROY
 };
 
-// The program's only top-level window. It realises EditorView on Win32 controls and turns every
-// notification into one call of the controller, the commands, the lifecycle or an attached action; it
-// decides nothing about hosts texts or files.
+// The program's only top-level window. It realises EditorView and the menu item "Kalvex" on Win32
+// controls and turns every event into one call of the controller, the commands, an offer action or the
+// lifecycle; it decides nothing about hosts texts or files.
 class MainWindow final : public EditorView, public MakerToolItem {
   public:
     explicit MainWindow(HINSTANCE instance);
-    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // The reactions; until they are connected, notifications go nowhere.
-    void connect(EditorController& controller, EditorCommands& commands, WindowLifecycle lifecycle);
+    // Every receiver of the window's events; until they are connected, events go nowhere.
+    void connect(EditorController& controller, EditorCommands& commands, OfferActions offers,
+                 WindowLifecycle lifecycle);
 
     // Creates the window with its menu and controls in their initial state, invisible. False on failure.
     bool createHidden();
     void show();
-    HWND windowHandle() const { return window_; }
-    // The reaction of a menu item that has none of its own ("Kalvex", "暴风影音"); replaces an earlier one.
-    void attachMenuAction(MenuItem item, std::function<void()> action);
+    HWND windowHandle() const { return window_.get(); }
+    // Registers the window as the target of file drops, which go to the commands. Needs OLE; without it
+    // the window just takes no drops. The registration ends with the window.
+    void acceptDrops();
     // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
     bool preTranslate(const MSG& message);
 
@@ -72,13 +78,15 @@ class MainWindow final : public EditorView, public MakerToolItem {
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     int appendEntryOnUiThread(const char* text);
     void onCommand(WORD id, WORD code);
+    void onListRightButton(int x, int y);
+    bool onKey(WPARAM key);
+    void onDrop(const std::vector<Text>& paths);
     HWND createControl(HWND parent, const char* className, const char* text, DWORD style, DWORD extendedStyle,
                        int x, int y, int width, int height, int id);
     std::vector<HWND> tabRing() const;
     void restoreFocus();
 
     HINSTANCE instance_;
-    HWND window_ = nullptr;
     HMENU menuBar_ = nullptr;          // owned by the window once attached, destroyed with it
     HWND saveProfileButton_ = nullptr; // 按钮2
     HWND profileGroup_ = nullptr;      // 分组框1
@@ -93,7 +101,10 @@ class MainWindow final : public EditorView, public MakerToolItem {
 
     EditorController* controller_ = nullptr;
     EditorCommands* commands_ = nullptr;
+    OfferActions offers_;
     WindowLifecycle lifecycle_;
-    std::map<MenuItem, std::function<void()>> attachedActions_;
     FileOpenChooser openChooser_; // 通用对话框1
+    ComPtr<FileDropTarget> dropTarget_;
+    // Last, so destroyed first: the window's final messages still reach every member above.
+    UniqueWindow window_;
 };

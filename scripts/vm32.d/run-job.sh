@@ -9,6 +9,15 @@ limit=$(cat "$share/cmd-timeout")
 mkdir -p "$work"
 cp -a "$share/in/." "$work/" || exit 1
 
+# Nothing configures the network in this VM: the loopback interface, which test servers listen on, is
+# down until set up (IFF_UP | IFF_LOOPBACK | IFF_RUNNING through SIOCSIFFLAGS; perl-base is always there).
+if command -v ip >/dev/null; then
+    ip link set lo up
+else
+    perl -e 'use Socket; socket(my $s, PF_INET, SOCK_DGRAM, 0) or die "socket: $!";
+             my $ifr = pack("a16 s x22", "lo", 0x1 | 0x8 | 0x40); ioctl($s, 0x8914, $ifr) or die "lo: $!"'
+fi || echo "vm32: the loopback interface could not be brought up"
+
 export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 Xvfb :1 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &

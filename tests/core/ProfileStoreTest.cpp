@@ -133,6 +133,7 @@ TEST_F(ProfileStoreTest, ALeftoverTemporaryFileOfAKilledSaveIsNotAProfile) {
     makeFolder();
     writeFileBytes(profile("x"), "old");
     writeFileBytes(profile("x.~saving"), "half written");
+    writeFileBytes(profile("y.~SAVING"), "another's, in other letter case");
     EXPECT_EQ(listed(), std::vector<Text>{"x"});
     ProfileStore::write("x", "new");
     EXPECT_EQ(readFileBytes(profile("x")), "new");
@@ -256,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
                                            "..\\", "\\x", "", "CON", "con.txt", "NUL", "nul.txt", "COM1",
                                            "LPT9.log", "AUX", "aux ", "Prn.x.y", "com9",
                                            // the temporary file through which profile "x" is written
-                                           "x.~saving",
+                                           "x.~saving", "x.~SAVING", "X.~Saving.", "x.~saving. ",
+                                           "x.~saving  ",
                                            // a lead byte followed by a byte that is no trail byte
                                            "..\x81/x"));
 
@@ -289,3 +291,118 @@ INSTANTIATE_TEST_SUITE_P(Names, AcceptedNameTest,
                          ::testing::Values("trailing  ", "  当前  ", "广告屏蔽+谷歌加速", "a..b", "a.b.c",
                                            // 乗: GBK 81 5C, a trail byte that equals a backslash
                                            "\x81\x5C", "x\x81\x5Cy"));
+
+// Saves pass through the path plus a suffix; a profile whose own path just fits must still save.
+TEST_F(ProfileStoreTest, ProfilesAtTheEdgeOfThePathLimitSaveAndImport) {
+    makeFolder();
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, "imported");
+    for (std::size_t length = 251; length <= 259; ++length) {
+        ASSERT_GT(length, diy().size() + 1);
+        const Text name(length - diy().size() - 1, 'p');
+        ASSERT_EQ(profile(name).size(), length);
+        EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created) << length;
+        EXPECT_TRUE(ProfileStore::write(name, "written")) << length;
+        EXPECT_EQ(bytesRead(name), "written") << length;
+        EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied) << length;
+        EXPECT_EQ(bytesRead(name), "imported") << length;
+        EXPECT_EQ(listed(), std::vector<Text>{name}) << "no temporary file left, " << length;
+        EXPECT_TRUE(ProfileStore::remove(name)) << length;
+    }
+}
+
+TEST_F(ProfileStoreTest, WriteReportsWhetherTheProfileWasSaved) {
+    makeFolder();
+    const Text tooLong(300 - diy().size() - 1, 'p'); // a full path of 300 characters
+    for (const char* name : {"ok", "locked", "read-only", "hidden"})
+        writeFileBytes(profile(name), "old");
+    ASSERT_TRUE(SetFileAttributesA(profile("read-only").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(profile("hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::map<Text, Text> before = snapshot(run_.path());
+    UniqueHandle holder(
+        CreateFileA(profile("locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+
+    EXPECT_FALSE(ProfileStore::write("locked", "new"));
+    EXPECT_FALSE(ProfileStore::write("read-only", "new"));
+    EXPECT_FALSE(ProfileStore::write("hidden", "new"));
+    EXPECT_FALSE(ProfileStore::write(tooLong, "new"));
+    EXPECT_EQ(ProfileStore::create(tooLong), CreateOutcome::Failed) << "what cannot be saved cannot be made";
+    EXPECT_FALSE(ProfileStore::write("x.~SAVING", "new"));
+    holder.reset();
+    EXPECT_EQ(snapshot(run_.path()), before);
+
+    EXPECT_TRUE(ProfileStore::write("ok", "new"));
+    EXPECT_TRUE(ProfileStore::write("fresh", "made"));
+    EXPECT_EQ(readFileBytes(profile("ok")), "new");
+    EXPECT_EQ(readFileBytes(profile("fresh")), "made");
+
+    HostsPaths::setRunDirectory(run_ / "missing");
+    EXPECT_FALSE(ProfileStore::write("ok", "new")) << "no folder";
+}
+
+TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
+    makeFolder();
+    writeFileBytes(profile("here"), Text("127.0.0.1 a\0tail", 16));
+    writeFileBytes(profile("locked"), "locked");
+    ASSERT_TRUE(CreateDirectoryA(profile("folder").c_str(), nullptr));
+    UniqueHandle holder(
+        CreateFileA(profile("locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    const struct {
+        const char* name;
+        FileIo::ReadResult result;
+        const wchar_t* text;
+    } cases[] = {
+        {"here", FileIo::ReadResult::Read, L"127.0.0.1 a"},
+        {"gone", FileIo::ReadResult::Missing, L""},
+        {"", FileIo::ReadResult::Missing, L""},
+        {"locked", FileIo::ReadResult::Unreadable, L""},
+        {"folder", FileIo::ReadResult::Unreadable, L""},
+    };
+    for (const auto& c : cases) {
+        TextSource source = TextSource::ansi("stale");
+        EXPECT_EQ(ProfileStore::read(c.name, source), c.result) << c.name;
+        EXPECT_EQ(source.decoded(), c.text) << c.name;
+    }
+}
+
+namespace {
+// The first piece arrives, then the volume "fills up".
+int writesBeforeFailing = 0;
+bool writeThenFail(void* file, const char* data, unsigned long size, unsigned long* written) {
+    *written = 0;
+    if (writesBeforeFailing-- <= 0) {
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    DWORD done = 0;
+    const BOOL ok = WriteFile(static_cast<HANDLE>(file), data, size, &done, nullptr);
+    *written = done;
+    return ok != FALSE;
+}
+} // namespace
+
+TEST_F(ProfileStoreTest, AnImportFailingMidwayLeavesTheOldProfileWhole) {
+    makeFolder();
+    const Text old = Text("127.0.0.1 old\r\n\0kept", 20);
+    writeFileBytes(profile("p"), old);
+    // Larger than one piece of the copy, and no byte in its place by chance.
+    Text large(3 * 1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 251);
+    const Text source = outside_ / "large.txt";
+    writeFileBytes(source, large);
+
+    writesBeforeFailing = 1;
+    FileIo::seam::setLowLevelWrite(writeThenFail);
+    const ImportOutcome failed = ProfileStore::importCopy(source, "p");
+    FileIo::seam::setLowLevelWrite(nullptr);
+    EXPECT_EQ(failed, ImportOutcome::FolderCreationFailed) << "the folder exists, so creating it fails";
+    EXPECT_EQ(readFileBytes(profile("p")), old);
+    EXPECT_EQ(listed(), std::vector<Text>{"p"}) << "no temporary file left";
+
+    EXPECT_EQ(ProfileStore::importCopy(source, "p"), ImportOutcome::Copied);
+    EXPECT_TRUE(readFileBytes(profile("p")) == large) << "copied byte for byte";
+    EXPECT_EQ(listed(), std::vector<Text>{"p"});
+}

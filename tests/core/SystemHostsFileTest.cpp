@@ -1,6 +1,7 @@
 #include "core/SystemHostsFile.h"
 
 #include "core/FileIo.h"
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/support/TempFolder.h"
 
@@ -71,10 +72,10 @@ TEST_F(SystemHostsFileTest, WriteClearsTheAttributesAndOnlyTheMarkMakesTheFileSy
 
 TEST_F(SystemHostsFileTest, AFailedWriteIsReportedAndTheFileStillMarked) {
     writeFileBytes(hosts(), "old");
-    HANDLE holder = CreateFileA(hosts().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    UniqueHandle holder(CreateFileA(hosts().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
     EXPECT_EQ(save("new"), SaveOutcome::Failed);
-    CloseHandle(holder);
+    holder.close();
     EXPECT_EQ(readFileBytes(hosts()), "old");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 4);
 }

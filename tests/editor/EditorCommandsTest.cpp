@@ -1,4 +1,5 @@
 #include "core/FileIo.h"
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -26,46 +27,16 @@ class HeldFile {
   public:
     explicit HeldFile(const Text& path)
         : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+        EXPECT_TRUE(handle_) << path;
     }
-    ~HeldFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
 
   private:
-    HANDLE handle_;
+    UniqueHandle handle_;
 };
 
 // ---- save to the system
 
-class SaveToSystemTest : public EditorFixture {
-  protected:
-    void SetUp() override {
-        EditorFixture::SetUp();
-        Text etc = windows.path();
-        for (const char* part : {"\\system32", "\\drivers", "\\etc"}) {
-            etc += part;
-            CreateDirectoryA(etc.c_str(), nullptr);
-        }
-        oldWindir_ = HostsPaths::environmentValue("windir");
-        oldRoot_ = HostsPaths::environmentValue("systemroot");
-        SetEnvironmentVariableA("windir", windows.path().c_str());
-        SetEnvironmentVariableA("systemroot", windows.path().c_str());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableA("windir", oldWindir_.c_str());
-        SetEnvironmentVariableA("systemroot", oldRoot_.c_str());
-        EditorFixture::TearDown();
-    }
-    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
-
-    TempFolder windows{"win"};
-
-  private:
-    Text oldWindir_, oldRoot_;
-};
+using SaveToSystemTest = SystemHostsFixture;
 
 TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) {
     writeFileBytes(hosts(), "old");

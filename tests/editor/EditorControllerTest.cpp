@@ -1,6 +1,8 @@
 #include "core/BuiltinTexts.h"
 #include "tests/editor/EditorFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 const Text currentName = "当前";
@@ -8,15 +10,34 @@ const Text presetName = "广告屏蔽+谷歌加速";
 
 using EditorControllerTest = EditorFixture;
 
-TEST_F(EditorControllerTest, StartUpPutsTheSystemTextIntoEditorAndCurrentBuffer) {
+using StartUpTest = SystemHostsFixture;
+
+TEST_F(StartUpTest, PutsTheSystemTextIntoEditorAndCurrentBuffer) {
     EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName}));
-    load("127.0.0.1 a\r\n");
+    writeFileBytes(hosts(), Text("127.0.0.1 a\r\n\0after a zero", 26));
+    controller.start();
     EXPECT_EQ(view.selection, 0);
     EXPECT_EQ(view.editor, L"127.0.0.1 a\r\n");
     EXPECT_EQ(view.editorWrites, 1);
     EXPECT_TRUE(view.editorReadOnly);
     EXPECT_FALSE(view.saveProfileEnabled);
     EXPECT_EQ(controller.currentBuffer(), L"127.0.0.1 a\r\n");
+}
+
+TEST_F(StartUpTest, ListingAppendsEveryProfileAfterTheFixedEntriesAndMovesNoSelection) {
+    writeProfile("b", "");
+    writeProfile("\xB5\xB1", "");
+    writeProfile("x.~saving", ""); // a killed save's leftover is no profile
+    controller.start();
+    controller.listProfiles();
+    ASSERT_EQ(view.entries.size(), 4u);
+    EXPECT_EQ(view.entries[0], currentName);
+    EXPECT_EQ(view.entries[1], presetName);
+    std::vector<Text> profiles(view.entries.begin() + 2, view.entries.end());
+    std::sort(profiles.begin(), profiles.end()); // the file system's order
+    EXPECT_EQ(profiles, (std::vector<Text>{"b", "\xB5\xB1"}));
+    EXPECT_EQ(view.selection, 0);
+    EXPECT_TRUE(view.dialogs.empty());
 }
 
 // The role of an entry follows from its index alone, whatever its text.

@@ -58,6 +58,35 @@ class EditorFixture : public ::testing::Test {
     Text oldRunDirectory_;
 };
 
+// As EditorFixture, with "windir" and "systemroot" pointing at a throw-away Windows folder whose hosts
+// file is hosts().
+class SystemHostsFixture : public EditorFixture {
+  protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        Text etc = windows.path();
+        for (const char* part : {"\\system32", "\\drivers", "\\etc"}) {
+            etc += part;
+            CreateDirectoryA(etc.c_str(), nullptr);
+        }
+        oldWindir_ = HostsPaths::environmentValue("windir");
+        oldRoot_ = HostsPaths::environmentValue("systemroot");
+        SetEnvironmentVariableA("windir", windows.path().c_str());
+        SetEnvironmentVariableA("systemroot", windows.path().c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("windir", oldWindir_.c_str());
+        SetEnvironmentVariableA("systemroot", oldRoot_.c_str());
+        EditorFixture::TearDown();
+    }
+    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
+
+    TempFolder windows{"win"};
+
+  private:
+    Text oldWindir_, oldRoot_;
+};
+
 // The characters of a text in the ANSI code page (narrow literals are GBK).
 inline WideText wide(const Text& ansi) {
     return decodeText(ansi.data(), ansi.size(), TextEncoding::Ansi);

@@ -3,7 +3,6 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <vector>
 
 // An in-memory window. Its dialogs answer from a script: each call must match the next scripted entry

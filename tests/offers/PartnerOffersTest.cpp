@@ -1,7 +1,9 @@
 #include "offers/PartnerOffers.h"
 
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/FakeView.h"
+#include "offers/HeldInstaller.h"
 #include "tests/offers/LoopbackHttpServer.h"
 #include "tests/support/TempFolder.h"
 
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <deque>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -313,14 +316,19 @@ class MakerToolInstalled : public ::testing::Test {
     void SetUp() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
     void TearDown() override { RegDeleteKeyA(HKEY_LOCAL_MACHINE, key); }
 
-    void writeValue(DWORD type, const Text& bytes) {
+    static UniqueRegKey createKey() {
         HKEY raw = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
-                  ERROR_SUCCESS);
-        EXPECT_EQ(RegSetValueExA(raw, "DisplayIcon", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr);
+        return UniqueRegKey(raw);
+    }
+
+    void writeValue(DWORD type, const Text& bytes) {
+        UniqueRegKey created = createKey();
+        ASSERT_TRUE(created);
+        EXPECT_EQ(RegSetValueExA(created.get(), "DisplayIcon", 0, type,
+                                 reinterpret_cast<const BYTE*>(bytes.data()),
                                  static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
-        RegCloseKey(raw);
     }
     bool installed() {
         FakeView view;
@@ -330,10 +338,7 @@ class MakerToolInstalled : public ::testing::Test {
 
 TEST_F(MakerToolInstalled, MissingKeyOrValueCountsAsNotInstalled) {
     EXPECT_FALSE(installed());
-    HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &raw, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(raw);
+    ASSERT_TRUE(createKey());
     EXPECT_FALSE(installed());
 }
 
@@ -360,6 +365,249 @@ TEST_F(MakerToolInstalled, IsTheValueTextNotBeingEmpty) {
         writeValue(c.type, c.bytes);
         EXPECT_EQ(installed(), c.expected);
     }
+}
+
+// The menu item "Kalvex" as what was done to it, in order.
+class RecordedMakerToolItem final : public MakerToolItem {
+  public:
+    void setMakerToolItemDisabled(bool disabled) override {
+        calls.push_back(disabled ? "disabled" : "enabled");
+        this->disabled = disabled;
+    }
+    void setMakerToolItemChecked(bool checked) override {
+        calls.push_back(checked ? "checked" : "unchecked");
+    }
+    bool isMakerToolItemDisabled() override { return disabled; }
+
+    std::vector<Text> calls;
+    bool disabled = false;
+};
+
+TEST_F(MakerToolInstalled, StartUpGreysThenChecksTheItemWithTheAnswerAndClosingFollowsTheGrey) {
+    FakeView view;
+    PartnerOffers offers(view, OfferSettings{});
+    PartnerOfferHooks& hooks = offers;
+    RecordedMakerToolItem notInstalled;
+    hooks.showInstalledState(notInstalled);
+    EXPECT_EQ(notInstalled.calls, (std::vector<Text>{"enabled", "unchecked"}));
+
+    writeValue(REG_SZ, Text("C:\\Kalvex\\k.exe\0", 16));
+    RecordedMakerToolItem installed;
+    hooks.showInstalledState(installed);
+    EXPECT_EQ(installed.calls, (std::vector<Text>{"disabled", "checked"}));
+
+    hooks.closing(installed); // greyed: not even asked
+    view.expectMessage(makerToolCloseQuestion, MessageButtons::YesNo, "", MessageResult::No);
+    hooks.closing(notInstalled);
+    view.verifyScriptDone();
+}
+
+// Between its check and its start, the held installer is the file that runs: whatever else tries to take
+// its place, remove it or write into it is refused.
+TEST_F(OfferRun, HeldFromCheckToRunTheInstallerCannotBeSwapped) {
+    const Text path = installerPath(videoPlayerOffer());
+    const Text checked = readFileBytes(fixturePath("signed.exe"));
+    writeFileBytes(path, checked);
+    const Text decoy = runFolder_ + "\\decoy.exe";
+    writeFileBytes(decoy, readFileBytes(fixturePath("unsigned.exe")));
+
+    HeldInstaller installer(path);
+    ASSERT_TRUE(installer.held());
+    ASSERT_TRUE(installer.signedByOneOf(parseThumbprints(pinnedThumbprintHex())));
+
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_FALSE(MoveFileA(path.c_str(), (runFolder_ + "\\moved.exe").c_str()));
+    EXPECT_FALSE(MoveFileExA(decoy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(ReplaceFileA(path.c_str(), decoy.c_str(), nullptr, 0, nullptr, nullptr));
+    UniqueHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(writer);
+    UniqueHandle remover(CreateFileA(path.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(remover);
+
+    UniqueHandle process = installer.start(expectedCommandLine(path));
+    ASSERT_TRUE(process) << "the run did not start";
+    EXPECT_EQ(WaitForSingleObject(process.get(), 180000), WAIT_OBJECT_0);
+    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(path));
+    EXPECT_EQ(readFileBytes(path), checked);
+    EXPECT_TRUE(DeleteFileA(path.c_str())) << "let go once the process has started";
+}
+
+TEST_F(OfferRun, AnInstallerWithASecondNameOrReachedThroughAnotherNameIsNotHeld) {
+    const Text path = installerPath(makerToolOffer());
+    writeFileBytes(path, readFileBytes(fixturePath("signed.exe")));
+    EXPECT_TRUE(HeldInstaller(path).held());
+
+    char shortPath[MAX_PATH] = {};
+    DWORD length = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    if (Text(shortPath) != path) {
+        EXPECT_FALSE(HeldInstaller(shortPath).held()) << shortPath;
+    }
+
+    ASSERT_TRUE(CreateHardLinkA((runFolder_ + "\\second-name.exe").c_str(), path.c_str(), nullptr));
+    EXPECT_FALSE(HeldInstaller(path).held());
+
+    const Text folder = installerPath(videoPlayerOffer());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    EXPECT_FALSE(HeldInstaller(folder).held());
+    EXPECT_FALSE(HeldInstaller(runFolder_ + "\\missing.exe").held());
+}
+
+TEST(SameFilePath, ComparesNamesAsWindowsDoes) {
+    struct Case {
+        const wchar_t* finalPath;
+        const wchar_t* givenPath;
+        bool same;
+    };
+    const Case cases[] = {
+        {L"\\\\?\\C:\\Run\\setup.exe", L"C:\\Run\\setup.exe", true},
+        {L"\\\\?\\C:\\Run\\setup.exe", L"c:\\RUN\\SETUP.EXE", true},
+        {L"\\\\?\\UNC\\server\\share\\setup.exe", L"\\\\server\\share\\setup.exe", true},
+        {L"\\\\?\\unc\\server\\share\\setup.exe", L"\\\\SERVER\\share\\setup.exe", true},
+        {L"\\\\?\\C:\\Run\\setup.exe", L"\\\\?\\C:\\Run\\setup.exe", true},
+        {L"\\\\?\\C:\\Elsewhere\\setup.exe", L"C:\\Run\\setup.exe", false}, // a link in between
+        {L"\\\\?\\C:\\Run\\setup.exe", L"C:\\Run\\SETUP~1.EXE", false},
+        {L"\\\\?\\C:\\Run\\setup.exe", L"C:\\Run\\setup.exe.", false},
+        {L"\\\\?\\D:\\Run\\setup.exe", L"C:\\Run\\setup.exe", false},
+        {L"\\\\?\\UNC\\server\\share\\setup.exe", L"C:\\server\\share\\setup.exe", false},
+        {L"", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.finalPath)) + " / " +
+                     testing::PrintToString(std::wstring(c.givenPath)));
+        EXPECT_EQ(sameFilePath(c.finalPath, c.givenPath), c.same);
+    }
+}
+
+TEST(Sha256, OfKnownBytes) {
+    const unsigned char abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(sha256Of(abc, sizeof abc),
+              parseSha256("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(sha256Of(abc, 0),
+              parseSha256("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+}
+
+TEST_F(OfferRun, APinnedInstallerHashLetsOnlyThoseBytesRun) {
+    const PartnerOffer& offer = videoPlayerOffer();
+    serveFixture(offer, "signed.exe");
+    auto digestOf = [](const Text& bytes) {
+        return sha256Of(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+
+    OfferSettings otherBytes = settings(server_.base());
+    otherBytes.videoPlayerInstallerSha256 = digestOf(readFileBytes(fixturePath("unsigned.exe")));
+    ASSERT_TRUE(otherBytes.videoPlayerInstallerSha256);
+    expectFailureBox(view_, offer); // signed by the pinned signer, yet not the file pinned
+    PartnerOffers(view_, otherBytes, workers_.starter()).installOffer(offer);
+    view_.verifyScriptDone();
+    EXPECT_FALSE(fileExists(installerPath(offer)));
+    Sleep(700); // the installer would have written its record by now
+    EXPECT_FALSE(fileExists(recordPath()));
+
+    OfferSettings theseBytes = settings(server_.base());
+    theseBytes.videoPlayerInstallerSha256 = digestOf(readFileBytes(fixturePath("signed.exe")));
+    theseBytes.makerToolInstallerSha256 = otherBytes.videoPlayerInstallerSha256; // the other offer's pin
+    PartnerOffers(view_, theseBytes, workers_.starter()).installOffer(offer);
+    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(offer))); // and no box
+    EXPECT_EQ(server_.requestCount(), 2);
+}
+
+TEST_F(OfferRun, PlainHttpToAnyOtherHostIsRefusedBeforeAnyRequest) {
+    serveFixture(makerToolOffer(), "signed.exe");
+    Text base = server_.base();
+    base.replace(base.find("127.0.0.1"), 9, "localhost"); // the same server under another name
+    expectFailureBox(view_, makerToolOffer());
+    PartnerOffers(view_, settings(base), workers_.starter()).installOffer(makerToolOffer());
+    EXPECT_EQ(server_.requestCount(), 0);
+}
+
+// Wine's loader takes its own builtin copies of system DLLs whatever the exe's folder holds, unless told to
+// prefer native ones for an exe: then it searches as Windows does for a DLL outside KnownDLLs, the exe's
+// folder first. Set for one exe name while it lives (Windows never reads this key).
+class PreferNativeDlls {
+  public:
+    PreferNativeDlls(const Text& exeName, const std::vector<Text>& dllNames)
+        : key_("Software\\Wine\\AppDefaults\\" + exeName + "\\DllOverrides") {
+        HKEY raw = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw,
+                            nullptr) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot write " << key_;
+            return;
+        }
+        UniqueRegKey key(raw);
+        const char order[] = "native,builtin";
+        for (const Text& dll : dllNames)
+            RegSetValueExA(raw, dll.substr(0, dll.size() - 4).c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(order), sizeof order);
+    }
+    ~PreferNativeDlls() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+    PreferNativeDlls(const PreferNativeDlls&) = delete;
+    PreferNativeDlls& operator=(const PreferNativeDlls&) = delete;
+
+  private:
+    Text key_;
+};
+
+// The exit code of a command line run in folder, or -1 when it did not start or end within three minutes
+// (a 32-bit Wine process in the VM takes seconds to start).
+long runToEnd(Text commandLine, const Text& folder) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &process))
+        return -1;
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+    if (WaitForSingleObject(processHandle.get(), 180000) != WAIT_OBJECT_0) {
+        TerminateProcess(processHandle.get(), 99);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(processHandle.get(), &code);
+    return static_cast<long>(code);
+}
+
+// The DLLs an offer loads after start-up (urlmon, wintrust) and those they and CryptoAPI load in turn.
+const char* const plantedNames[] = {"urlmon.dll", "wintrust.dll", "crypt32.dll", "wininet.dll", "rsaenh.dll"};
+
+TEST_F(OfferRun, NoDllIsTakenFromTheRunFolder) {
+    Text testsFolder = HostsPaths::runDirectoryOf(fixturePath("x")); // .../offer-fixtures
+    testsFolder = HostsPaths::runDirectoryOf(testsFolder);
+    const Text probe = runFolder_ + "\\offers_dll_probe.exe";
+    ASSERT_TRUE(CopyFileA((testsFolder + "\\offers_dll_probe.exe").c_str(), probe.c_str(), FALSE));
+    Text names;
+    for (const char* name : plantedNames) {
+        ASSERT_TRUE(CopyFileA((testsFolder + "\\offer_planted_dll.dll").c_str(),
+                              (runFolder_ + "\\" + name).c_str(), FALSE));
+        names += Text(" ") + name;
+    }
+    auto markers = [this] {
+        Text found;
+        for (const char* name : plantedNames)
+            if (fileExists(runFolder_ + "\\" + name + ".loaded")) found += Text(" ") + name;
+        return found;
+    };
+    PreferNativeDlls preferNative("offers_dll_probe.exe", {std::begin(plantedNames), std::end(plantedNames)});
+
+    // The plants are found by an ordinary search: without protection each would be taken.
+    ASSERT_EQ(runToEnd("\"" + probe + "\" plain" + names, runFolder_), 0);
+    ASSERT_EQ(markers(), names)
+        << "this loader does not take DLLs from the exe's folder: the test shows nothing";
+    for (const char* name : plantedNames)
+        DeleteFileA((runFolder_ + "\\" + name + ".loaded").c_str());
+
+    serveFixture(videoPlayerOffer(), "signed.exe");
+    EXPECT_EQ(runToEnd("\"" + probe + "\" offer " + server_.base() + " " + pinnedThumbprintHex() + names,
+                       runFolder_),
+              0)
+        << "the offer did not run through";
+    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(videoPlayerOffer())));
+    EXPECT_EQ(markers(), Text()) << "loaded from the run folder";
 }
 
 } // namespace

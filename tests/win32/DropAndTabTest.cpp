@@ -1,11 +1,11 @@
-#include "tests/win32/driver/FileListData.h"
+#include "core/ComHandles.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "win32/DropRules.h"
 #include "win32/FileDropTarget.h"
 #include "win32/TabRing.h"
+#include "win32/WindowHandles.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -68,11 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Table, TabRingStep,
 
 class FileDropTargetTest : public ::testing::Test {
   protected:
-    void SetUp() override { OleInitialize(nullptr); }
-    void TearDown() override { OleUninitialize(); }
-
+    const OleScope ole;
     std::vector<std::vector<Text>> drops;
-    std::unique_ptr<FileDropTarget, ComRelease> target{
+    ComPtr<FileDropTarget> target{
         FileDropTarget::create([this](const std::vector<Text>& paths) { drops.push_back(paths); })};
 };
 
@@ -80,7 +78,7 @@ TEST_F(FileDropTargetTest, DropOfFilesHandsOnItsPathsInOrderAndFailsToTheSource)
     for (const std::vector<Text>& paths :
          std::vector<std::vector<Text>>{{"C:\\one.txt"}, {"C:\\a.txt", "C:\\\x81\x5C\\b", "D:\\c d"}, {}}) {
         drops.clear();
-        std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withFiles(paths));
+        ComPtr<TestDataObject> data(TestDataObject::withFiles(paths));
         DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
         ASSERT_EQ(target->DragEnter(data.get(), 0, POINTL{10, 10}, &effect), S_OK);
         EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
@@ -96,7 +94,7 @@ TEST_F(FileDropTargetTest, DropOfFilesHandsOnItsPathsInOrderAndFailsToTheSource)
 }
 
 TEST_F(FileDropTargetTest, TextWithoutAFileListIsRefusedAndNeverRead) {
-    std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withText("127.0.0.1 example"));
+    ComPtr<TestDataObject> data(TestDataObject::withText("127.0.0.1 example"));
     DWORD effect = DROPEFFECT_COPY;
     ASSERT_EQ(target->DragEnter(data.get(), 0, POINTL{1, 1}, &effect), S_OK);
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
@@ -107,7 +105,7 @@ TEST_F(FileDropTargetTest, TextWithoutAFileListIsRefusedAndNeverRead) {
 }
 
 TEST_F(FileDropTargetTest, DropWithCtrlAndShiftOrAfterLeavingRaisesNothing) {
-    std::unique_ptr<TestDataObject, ComRelease> data(TestDataObject::withFiles({"C:\\x.txt"}));
+    ComPtr<TestDataObject> data(TestDataObject::withFiles({"C:\\x.txt"}));
     DWORD effect = DROPEFFECT_COPY;
     target->DragEnter(data.get(), MK_CONTROL | MK_SHIFT, POINTL{1, 1}, &effect);
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
@@ -124,16 +122,16 @@ TEST_F(FileDropTargetTest, DropWithCtrlAndShiftOrAfterLeavingRaisesNothing) {
 }
 
 TEST_F(FileDropTargetTest, RegistersOnOneWindowOnly) {
-    HWND first = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND second =
-        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    auto popup = [] {
+        return UniqueWindow(
+            CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    };
+    const UniqueWindow first = popup(), second = popup();
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(target->registerOn(first));
-    EXPECT_FALSE(target->registerOn(second));
-    EXPECT_FALSE(target->registerOn(first));
+    EXPECT_TRUE(target->registerOn(first.get()));
+    EXPECT_FALSE(target->registerOn(second.get()));
+    EXPECT_FALSE(target->registerOn(first.get()));
     target->revoke();
-    DestroyWindow(first);
-    DestroyWindow(second);
 }
 
 } // namespace

@@ -63,19 +63,29 @@ TEST_F(MainWindowTest, MakerToolItemTakesCheckAndGreyIndependently) {
               static_cast<UINT>(MF_CHECKED));
 }
 
-TEST_F(MainWindowTest, AttachedActionsRunForTheirItemAndTheLastOneWins) {
-    int first = 0, second = 0, video = 0;
+TEST_F(MainWindowTest, OfferItemsAndTheWindowsLifeReachTheirConnectedReceivers) {
     HWND main = window.windowHandle();
-    SendMessageA(main, WM_COMMAND, CommandId::makerTool, 0); // nothing attached: nothing happens
-    window.attachMenuAction(MenuItem::MakerTool, [&] { ++first; });
-    window.attachMenuAction(MenuItem::MakerTool, [&] { ++second; });
-    window.attachMenuAction(MenuItem::VideoPlayer, [&] { ++video; });
+    SendMessageA(main, WM_COMMAND, CommandId::makerTool, 0); // nothing connected: nothing happens
+    int makerTool = 0, videoPlayer = 0, closing = 0, destroyed = 0;
+    EditorController controller{window};
+    EditorCommands commands{window, controller};
+    window.connect(controller, commands, OfferActions{[&] { ++makerTool; }, [&] { ++videoPlayer; }},
+                   WindowLifecycle{[&] { ++closing; }, [&] { ++destroyed; }});
     SendMessageA(main, WM_COMMAND, CommandId::makerTool, 0);
     SendMessageA(main, WM_COMMAND, CommandId::videoPlayer, 0);
     SendMessageA(main, WM_COMMAND, CommandId::videoPlayer, 0);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
-    EXPECT_EQ(video, 2);
+    EXPECT_EQ(makerTool, 1);
+    EXPECT_EQ(videoPlayer, 2);
+
+    // The end of the session and a close run the same reaction; only the close destroys the window.
+    EXPECT_TRUE(SendMessageA(main, WM_QUERYENDSESSION, 0, 0));
+    EXPECT_EQ(closing, 1);
+    EXPECT_TRUE(IsWindow(main));
+    SendMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(closing, 2);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_EQ(window.windowHandle(), nullptr);
 }
 
 TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiThread) {

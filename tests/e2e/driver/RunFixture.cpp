@@ -1,4 +1,4 @@
-#include "tests/win32/driver/RunFixture.h"
+#include "tests/e2e/driver/RunFixture.h"
 
 #include "win32/ControlIds.h"
 
@@ -31,6 +31,12 @@ void RunFixture::launch() {
     fillXp = findControl(main, ControlId::fillXpButton);
     manualEdit = findControl(main, ControlId::manualEditBox);
     ASSERT_TRUE(editor && list && saveProfile && saveSystem && fillXp && manualEdit);
+}
+
+DragOutcome RunFixture::dropOnEditor(TestDataObject* data, const std::vector<int>& answers) {
+    const std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> owner(
+        data, [](TestDataObject* d) { d->Release(); });
+    return dragAndDrop(data, editor, answers);
 }
 
 std::size_t RunFixture::listCount() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Handles.h"
 #include "core/Text.h"
+#include "tests/e2e/driver/FileListData.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -12,34 +13,44 @@
 #include <vector>
 
 // Drives a running Quillane from another process, as a user would: starts it, finds its windows and
-// controls, clicks, types, opens menus by keyboard, answers its dialogs and drops files on it. Every wait
-// has a timeout.
+// controls, clicks, types, opens menus by keyboard, answers its dialogs and drops files on it. Each step
+// waits for the effect it needs, never for a fixed time; the timeouts are generous, for a busy machine,
+// and only bound a failure.
 namespace driver {
 
-constexpr DWORD defaultTimeout = 10000;
+constexpr DWORD defaultTimeout = 30000;
 
 // The exe under test: --exe=PATH or QUILLANE_EXE, else Quillane.exe in the folder above the driver's.
 Text exeUnderTest();
 void setExeUnderTest(const Text& path);
 
-// Polls `ready`, pumping this thread's messages in between, until it holds or the time is up.
-bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout);
+// Polls `ready` every `pollMs`, pumping this thread's messages in between, until it holds or the time is up.
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout, DWORD pollMs = 20);
 void pause(DWORD ms);
+
+// Prints one figure a test measured (a time, a count, what it saw) on a line of its own starting with
+// "figure: ", the prefix scripts/test looks for in CTest's log.
+void figure(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 class Program {
   public:
-    // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value).
+    // Starts `exe` in its own folder with the driver's environment, changed by `overrides` (name, value),
+    // and `arguments` after the exe's quoted path on its command line.
     static std::unique_ptr<Program> start(const Text& exe,
-                                          const std::vector<std::pair<Text, Text>>& overrides);
+                                          const std::vector<std::pair<Text, Text>>& overrides,
+                                          const Text& arguments = Text());
     ~Program(); // a program still running is ended
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     DWORD processId() const { return processId_; }
+    HANDLE process() const { return process_.get(); }
     // The visible main window, waited for.
-    HWND mainWindow(DWORD timeoutMs = 20000);
+    HWND mainWindow(DWORD timeoutMs = 60000);
     // The exit code once the program has ended within the time; nothing while it still runs.
     std::optional<DWORD> waitForExit(DWORD timeoutMs = defaultTimeout);
+    // Ends it at once, as a crash would, and tells whether it has gone.
+    bool kill(UINT exitCode);
 
   private:
     Program(UniqueHandle process, DWORD id) : process_(std::move(process)), processId_(id) {}
@@ -47,10 +58,13 @@ class Program {
     DWORD processId_;
 };
 
-// A visible top-level window of the process with that class, passing `match` when given.
+bool hasClass(HWND window, const char* className);
+// A visible top-level window of the process with that class (any when null), passing `match` when given.
 HWND findWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {});
 HWND waitForWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {},
                      DWORD timeoutMs = defaultTimeout);
+// The first descendant of `top` passing `match`.
+HWND findChild(HWND top, const std::function<bool(HWND)>& match);
 // A descendant of `top` with that control identifier.
 HWND findControl(HWND top, int id);
 
@@ -73,10 +87,13 @@ struct Box {
     Text caption;
 };
 std::optional<Box> waitForMessageBox(DWORD processId, DWORD timeoutMs = defaultTimeout);
-// No message box of the process shows within `ms`.
+// No message box of the process shows within `ms` after its UI thread has caught up.
 bool noMessageBoxFor(DWORD processId, DWORD ms);
 // Answers a box or dialog with a button (IDOK, IDCANCEL, IDYES, IDNO).
 void answer(HWND box, int button);
+// Clicks `button` (BM_CLICK) and waits until the program has handled the click: true once the handler
+// has returned, false when it has put up a box or dialog of the process instead (or the time ran out).
+bool clickAndWait(HWND button, DWORD timeoutMs = defaultTimeout);
 // Waits for the box, checks nothing, answers it, and hands back what it showed.
 std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs = defaultTimeout);
 
@@ -101,13 +118,15 @@ void pressKey(WORD key, bool shift = false);
 void typeText(const char* letters); // lower-case letters and digits
 
 // Drags `data` from a window of the driver's own onto `target` with real pointer input and drops it
-// there; `whileDropping` runs on a helper thread after the release, to answer what the target shows.
-// Returns DoDragDrop's result and the effect it reported.
+// there. The target's Drop runs inside DoDragDrop: each message box the target shows until the drop has
+// ended is answered with the next of `answers` (IDOK once they have run out) and handed back. A drag that
+// the drag loop cancels, which drops nothing, is tried again.
 struct DragOutcome {
     HRESULT result = E_UNEXPECTED;
     DWORD effect = DROPEFFECT_NONE;
+    std::vector<Box> boxes; // in the order they showed
 };
-DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void()>& whileDropping);
+DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int>& answers = {});
 
 // The system hosts file that Quillane reads at start-up (the prefix's own); it is restored when the
 // guard goes away.

@@ -1,4 +1,4 @@
-#include "tests/win32/driver/FileListData.h"
+#include "tests/e2e/driver/FileListData.h"
 
 #include <shlobj.h>
 
@@ -51,13 +51,14 @@ ULONG TestDataObject::Release() {
 }
 
 HRESULT TestDataObject::QueryGetData(FORMATETC* format) {
+    ++looks_;
     if (!format || format->cfFormat != format_ || !(format->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
     return S_OK;
 }
 
 HRESULT TestDataObject::GetData(FORMATETC* format, STGMEDIUM* medium) {
     ++getDataCalls;
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC; // counted as a look there
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, payload_.size());
     if (!memory) return E_OUTOFMEMORY;
     std::memcpy(GlobalLock(memory), payload_.data(), payload_.size());
@@ -74,6 +75,7 @@ HRESULT TestDataObject::GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) {
 }
 
 HRESULT TestDataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) {
+    ++looks_;
     if (direction != DATADIR_GET) return E_NOTIMPL;
     FORMATETC served{format_, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     return SHCreateStdEnumFmtEtc(1, &served, formats);
@@ -89,8 +91,13 @@ HRESULT TestDropSource::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT TestDropSource::QueryContinueDrag(BOOL escape, DWORD keyState) {
+    if (!tracking_) deadline_ = GetTickCount64() + 120000;
     tracking_ = true;
-    if (escape || GetTickCount64() > deadline_) return DRAGDROP_S_CANCEL;
-    if (!(keyState & MK_LBUTTON)) return DRAGDROP_S_DROP;
-    return S_OK;
+    HRESULT answer = S_OK;
+    if (escape || cancelled_ || GetTickCount64() > deadline_)
+        answer = DRAGDROP_S_CANCEL;
+    else if (!(keyState & MK_LBUTTON))
+        answer = DRAGDROP_S_DROP;
+    decided_ = answer != S_OK;
+    return answer;
 }

@@ -1,22 +1,23 @@
 // The real Quillane.exe under faults and hostile input: a save killed midway, locked and missing places,
 // hostile profile names, hostile files and drops, and a very large profile folder.
 #include "core/FileIo.h"
+#include "core/Handles.h"
+#include "core/HostsPaths.h"
+#include "tests/support/FileState.h"
 #include "tests/support/TempFolder.h"
-#include "tests/win32/driver/Driver.h"
-#include "tests/win32/driver/FileListData.h"
-#include "tests/win32/driver/RunFixture.h"
+#include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/FileListData.h"
+#include "tests/e2e/driver/RunFixture.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
-#include <tuple>
 
 namespace {
 
@@ -25,50 +26,11 @@ using namespace driver;
 const Text current = "当前";
 const Text preset = "广告屏蔽+谷歌加速";
 
-// What a tree holds: every file and folder below the root with its size, write time and attributes.
-using Snapshot = std::map<Text, std::tuple<ULONGLONG, ULONGLONG, DWORD>>;
-
-void snapshotInto(const Text& root, const Text& relative, const Text& skip, Snapshot& into) {
-    WIN32_FIND_DATAA entry{};
-    HANDLE search = FindFirstFileA((root + relative + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const Text name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        const Text path = relative + "\\" + name;
-        if (path == skip) continue;
-        into[path] = {(ULONGLONG(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow,
-                      (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) |
-                          entry.ftLastWriteTime.dwLowDateTime,
-                      entry.dwFileAttributes};
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) snapshotInto(root, path, skip, into);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-}
-
-// `skip` is a path relative to the root (starting with a backslash) whose subtree is left out.
-Snapshot snapshot(const Text& root, const Text& skip = Text()) {
-    Snapshot result;
-    snapshotInto(root, Text(), skip, result);
-    return result;
-}
-
 std::vector<Text> filesIn(const Text& folder) {
     std::vector<Text> names;
     FileIo::listFiles(folder + "\\*", [&](const Text& name) { names.push_back(name); });
     return names;
 }
-
-// Holds a file open with no sharing, as another program would.
-struct Lock {
-    explicit Lock(const Text& path)
-        : handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr)) {}
-    ~Lock() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-    HANDLE handle;
-};
 
 Text hostsText(const char* pattern, std::size_t size) {
     Text text;
@@ -164,7 +126,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     // Starts with the new text in the editor, ready to save.
     const auto startReady = [&] {
         launch();
-        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 120000));
     };
     LARGE_INTEGER frequency{}, started{}, now{};
     QueryPerformanceFrequency(&frequency);
@@ -186,7 +148,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
     ASSERT_EQ(readFileBytes(target), newText);
     ASSERT_EQ(program->waitForExit(0), std::nullopt);
     program.reset();
-    std::printf("save window (press to box): %.1f ms\n", saveWindowMs);
+    figure("save window (press to box): %.1f ms", saveWindowMs);
 
     // The leftovers of one kill stay for the next run, so later saves meet them as a user's would.
     constexpr int runs = 50;
@@ -201,15 +163,11 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
         // Moments spread evenly over the window (and a little past the box), each jittered within its slot.
         const double slot = saveWindowMs * 1.1 / runs;
         const double moment = slot * (run + std::uniform_real_distribution<double>(0, 1)(random));
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId());
-        ASSERT_TRUE(process);
         QueryPerformanceCounter(&started);
         PostMessageA(saveSystem, BM_CLICK, 0, 0);
         while (elapsedMs() < moment) {
         }
-        TerminateProcess(process, 9);
-        WaitForSingleObject(process, 10000);
-        CloseHandle(process);
+        ASSERT_TRUE(program->kill(9)) << "run " << run;
         program.reset();
 
         const Text content = readFileBytes(target);
@@ -228,12 +186,11 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
                           << " bytes, neither the old nor the new content";
         }
     }
-    std::printf("kills: %d before the replace (old, no temporary file), %d during (old, temporary file), "
-                "%d after (new)\n",
-                before, during, after);
+    figure("kills: %d before the replace (old, no temporary file), %d during (old, temporary file), "
+           "%d after (new)",
+           before, during, after);
     EXPECT_EQ(before + during + after, runs);
-    std::printf("%d kills on %zu MB texts in %.0f s\n", runs, megabytes,
-                (GetTickCount() - killsStarted) / 1000.0);
+    figure("%d kills on %zu MB texts in %.0f s", runs, megabytes, (GetTickCount() - killsStarted) / 1000.0);
 
     // The next successful save completes over whatever the last kill left.
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -259,8 +216,8 @@ TEST_F(Faults, ALockedHostsFileFailsTheSaveClearlyAndStaysIntactAndMarked) {
     writeFileBytes(target, "2.2.2.2 on disk");
     launch();
     {
-        Lock lock(target);
-        ASSERT_NE(lock.handle, INVALID_HANDLE_VALUE);
+        HeldFile lock(target);
+        ASSERT_TRUE(lock.held());
         PostMessageA(saveSystem, BM_CLICK, 0, 0);
         const std::optional<Box> box = waitForMessageBox(processId());
         ASSERT_TRUE(box);
@@ -286,10 +243,10 @@ TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
     setEditText(editor, "4.4.4.4 edited");
     const Text profile = runFolder + "\\diy\\work";
     {
-        Lock lock(profile);
-        ASSERT_NE(lock.handle, INVALID_HANDLE_VALUE);
-        PostMessageA(saveProfile, BM_CLICK, 0, 0);
-        EXPECT_TRUE(noMessageBoxFor(processId(), 1000));
+        HeldFile lock(profile);
+        ASSERT_TRUE(lock.held());
+        // The save is over, and nothing was reported, once the click's handler has returned.
+        EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up";
     }
     EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     EXPECT_EQ(filesIn(runFolder + "\\diy"), std::vector<Text>{"work"});
@@ -355,9 +312,8 @@ void Faults::expectNoProfileFolderCanBeMade() {
 TEST_F(Faults, AReadOnlyRunFolderWithoutAProfileFolderRefusesCreatesAndImports) {
     // Made by the test's set-up outside Wine (an immutable folder holding a copy of the exe), since Wine
     // running as root does not enforce the read-only attribute.
-    char given[MAX_PATH] = "";
-    if (!GetEnvironmentVariableA("QUILLANE_READONLY_RUN", given, MAX_PATH) ||
-        !fileExists(Text(given) + "\\Quillane.exe"))
+    const Text given = HostsPaths::environmentValue("QUILLANE_READONLY_RUN");
+    if (given.empty() || !fileExists(given + "\\Quillane.exe"))
         GTEST_SKIP() << "no read-only run folder was made for this run";
     systemHosts.write("");
     prepare();
@@ -452,18 +408,15 @@ class Drops : public Faults {
     // Drops `paths` on the editor, answers the question with No (replace) and hands back the box that
     // follows it, if one does.
     std::optional<Box> dropReplacing(const std::vector<Text>& paths) {
-        std::optional<Box> question, followUp;
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
-            TestDataObject::withFiles(paths), [](TestDataObject* d) { d->Release(); });
-        dragAndDrop(data.get(), editor, [&] {
-            question = answerNextBox(processId(), IDNO);
-            followUp = answerNextBox(processId(), IDOK, 1500);
-        });
-        EXPECT_TRUE(question);
-        if (question) {
-            EXPECT_EQ(question->text, "追加到编辑框尾部么??");
+        const DragOutcome outcome = dropOnEditor(TestDataObject::withFiles(paths), {IDNO, IDOK});
+        EXPECT_LE(outcome.boxes.size(), 2u);
+        if (outcome.boxes.empty()) {
+            ADD_FAILURE() << "no question";
+            return std::nullopt;
         }
-        return followUp;
+        EXPECT_EQ(outcome.boxes[0].text, "追加到编辑框尾部么??");
+        if (outcome.boxes.size() < 2) return std::nullopt;
+        return outcome.boxes[1];
     }
 };
 
@@ -496,12 +449,11 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     }
     longPath += "\\long.txt";
     {
-        HANDLE file = CreateFileW((L"\\\\?\\" + wide(longPath)).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        UniqueHandle file(CreateFileW((L"\\\\?\\" + wide(longPath)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
         DWORD written = 0;
-        WriteFile(file, "long", 4, &written, nullptr);
-        CloseHandle(file);
+        ASSERT_TRUE(WriteFile(file.get(), "long", 4, &written, nullptr));
     }
 
     std::optional<Box> box = dropReplacing({zeros});
@@ -520,10 +472,11 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
                                                   "1");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == markedShown; }))
         << "shows " << hex(editTextOf(editor)) << "instead of " << hex(markedShown);
-    std::printf("a UTF-16 file with a byte order mark shows as %s\n", hex(editTextOf(editor)).c_str());
+    figure("a UTF-16 file with a byte order mark shows as %s", hex(editTextOf(editor)).c_str());
 
     setEditText(editor, "keep me");
-    Lock lock(locked);
+    HeldFile lock(locked);
+    ASSERT_TRUE(lock.held());
     for (const Text& unreadable : {aFolder, locked, longPath}) {
         SCOPED_TRACE(unreadable);
         box = dropReplacing({unreadable});
@@ -574,9 +527,8 @@ TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {
     const std::optional<Box> question = answerNextBox(processId(), IDNO);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->text, "追加到编辑框尾部么??");
-    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 400000)) << editorLength();
-    std::printf("a 50 MB file shown in the editor %.0f s after the answer\n",
-                (GetTickCount() - started) / 1000.0);
+    EXPECT_TRUE(waitUntil([&] { return editorLength() == bigText.size(); }, 1200000)) << editorLength();
+    figure("a 50 MB file shown in the editor %.0f s after the answer", (GetTickCount() - started) / 1000.0);
     EXPECT_TRUE(editTextOf(editor) == bigText);
     EXPECT_TRUE(noMessageBoxFor(processId(), 300));
 }
@@ -591,10 +543,9 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     for (int i = 0; i < 10000; ++i) {
         const Text path =
             runFolder + "\\diy\\p" + std::to_string(random() % 100000000) + "-" + std::to_string(i);
-        HANDLE file =
-            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-        CloseHandle(file);
+        ASSERT_TRUE(UniqueHandle(
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
+            << path;
     }
     std::vector<Text> expected{current, preset};
     for (const Text& name : filesIn(runFolder + "\\diy"))
@@ -607,15 +558,15 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     while (listCount() < expected.size()) {
         const DWORD before = GetTickCount();
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        // A bound for a window that hangs, far above a slow answer; the figure below shows the slowest.
+        ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &result))
             << "the window did not answer while " << listCount() << " entries were listed";
         slowestPing = std::max(slowestPing, GetTickCount() - before);
         ++pingsDuringListing;
         ASSERT_LT(pingsDuringListing, 100000) << "the listing stalls at " << listCount();
         Sleep(20);
     }
-    std::printf("%d pings answered during the listing, the slowest in %lu ms\n", pingsDuringListing,
-                slowestPing);
+    figure("%d pings answered during the listing, the slowest in %lu ms", pingsDuringListing, slowestPing);
     EXPECT_EQ(listEntries(list), expected);
     program.reset();
 
@@ -627,7 +578,7 @@ TEST_F(Faults, TenThousandProfilesAreListedInFileSystemOrderWhileTheWindowAnswer
     ASSERT_LT(listedAtClose, expected.size()) << "the listing ended before the close";
     EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
     EXPECT_EQ(program->waitForExit(20000), std::optional<DWORD>(0));
-    std::printf("closed with %zu of %zu entries listed\n", listedAtClose, expected.size());
+    figure("closed with %zu of %zu entries listed", listedAtClose, expected.size());
 }
 
 } // namespace

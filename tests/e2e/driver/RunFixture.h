@@ -1,12 +1,13 @@
 #pragma once
 #include "core/Text.h"
 #include "tests/support/TempFolder.h"
-#include "tests/win32/driver/Driver.h"
+#include "tests/e2e/driver/Driver.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace driver {
 
@@ -23,6 +24,9 @@ class RunFixture : public ::testing::Test {
     void addProfile(const Text& name, const Text& content); // in diy, made on demand
     // Starts exe with %windir% pointed at the throw-away folder and finds the main window's controls.
     void launch();
+
+    // Drags `data`, taking over its one reference, onto the editor and drops it there (see dragAndDrop).
+    DragOutcome dropOnEditor(TestDataObject* data, const std::vector<int>& answers = {});
 
     std::size_t listCount() const;
     bool waitForEntries(std::size_t count, DWORD timeoutMs = defaultTimeout) const;

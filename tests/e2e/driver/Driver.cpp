@@ -1,13 +1,14 @@
-#include "tests/win32/driver/Driver.h"
+#include "tests/e2e/driver/Driver.h"
 
 #include "core/FileIo.h"
 #include "core/HostsPaths.h"
-#include "tests/win32/driver/FileListData.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "win32/ControlIds.h"
 
 #include <ole2.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -54,9 +55,7 @@ BOOL CALLBACK considerWindow(HWND window, LPARAM parameter) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (lstrcmpiA(className, search->className) != 0) return TRUE;
+    if (search->className && !hasClass(window, search->className)) return TRUE;
     if (*search->match && !(*search->match)(window)) return TRUE;
     search->found = window;
     return FALSE;
@@ -99,11 +98,21 @@ void setExeUnderTest(const Text& path) {
     exeSetting() = path;
 }
 
+void figure(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fputs("figure: ", stdout);
+    std::vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void pause(DWORD ms) {
     waitUntil([] { return false; }, ms);
 }
 
-bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs) {
+bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs, DWORD pollMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         if (ready()) return true;
@@ -113,43 +122,52 @@ bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        Sleep(20);
+        Sleep(pollMs);
     }
 }
 
-std::unique_ptr<Program> Program::start(const Text& exe,
-                                        const std::vector<std::pair<Text, Text>>& overrides) {
+std::unique_ptr<Program> Program::start(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides,
+                                        const Text& arguments) {
     std::vector<char> environment = environmentWith(overrides);
-    Text commandLine = "\"" + exe + "\"";
+    Text commandLine = "\"" + exe + "\"" + (arguments.empty() ? Text() : " " + arguments);
     const Text folder = HostsPaths::runDirectoryOf(exe);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // Right after a process of the same exe was killed, Wine now and then refuses a new one for a moment:
-    // try again a few times, and say so.
-    for (int attempt = 1;; ++attempt) {
-        if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
-                           folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-            break;
-        const DWORD error = GetLastError();
-        std::fprintf(stderr, "driver: starting %s failed with error %lu (attempt %d)\n", exe.c_str(),
-                     static_cast<unsigned long>(error), attempt);
-        if (attempt == 5) return nullptr;
-        pause(500);
-    }
-    CloseHandle(info.hThread);
+    // try again until it takes it, and say so.
+    int attempt = 0;
+    const bool started = waitUntil(
+        [&] {
+            if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                               environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup,
+                               &info))
+                return true;
+            std::fprintf(stderr, "driver: starting %s failed with error %lu (attempt %d)\n", exe.c_str(),
+                         static_cast<unsigned long>(GetLastError()), ++attempt);
+            return false;
+        },
+        defaultTimeout, 250);
+    if (!started) return nullptr;
+    const UniqueHandle thread(info.hThread);
     return std::unique_ptr<Program>(new Program(UniqueHandle(info.hProcess), info.dwProcessId));
 }
 
 Program::~Program() {
     if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
         TerminateProcess(process_.get(), 1);
-        WaitForSingleObject(process_.get(), 5000);
+        // Gone before the next test starts another copy.
+        WaitForSingleObject(process_.get(), 60000);
     }
 }
 
 HWND Program::mainWindow(DWORD timeoutMs) {
-    return waitForWindowOf(processId_, "QuillaneMainWindow", {}, timeoutMs);
+    return waitForWindowOf(processId_, mainWindowClass, {}, timeoutMs);
+}
+
+bool Program::kill(UINT exitCode) {
+    TerminateProcess(process_.get(), exitCode);
+    return waitForExit(60000).has_value();
 }
 
 std::optional<DWORD> Program::waitForExit(DWORD timeoutMs) {
@@ -172,18 +190,27 @@ HWND waitForWindowOf(DWORD processId, const char* className, const std::function
     return found;
 }
 
-HWND findControl(HWND top, int id) {
-    std::pair<int, HWND> search{id, nullptr};
+bool hasClass(HWND window, const char* className) {
+    char name[64] = {};
+    return GetClassNameA(window, name, sizeof name) && lstrcmpiA(name, className) == 0;
+}
+
+HWND findChild(HWND top, const std::function<bool(HWND)>& match) {
+    std::pair<const std::function<bool(HWND)>*, HWND> search{&match, nullptr};
     EnumChildWindows(
         top,
         [](HWND child, LPARAM parameter) WINAPI -> BOOL {
-            auto* s = reinterpret_cast<std::pair<int, HWND>*>(parameter);
-            if (GetDlgCtrlID(child) != s->first) return TRUE;
+            auto* s = reinterpret_cast<std::pair<const std::function<bool(HWND)>*, HWND>*>(parameter);
+            if (!(*s->first)(child)) return TRUE;
             s->second = child;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.second;
+}
+
+HWND findControl(HWND top, int id) {
+    return findChild(top, [id](HWND child) { return GetDlgCtrlID(child) == id; });
 }
 
 Text windowTextOf(HWND window) {
@@ -261,6 +288,12 @@ std::optional<Box> waitForMessageBox(DWORD processId, DWORD timeoutMs) {
 }
 
 bool noMessageBoxFor(DWORD processId, DWORD ms) {
+    // The time counts from when the UI thread has finished what it was doing: a box it is about to show
+    // is up at the latest in the modal loop that answers this message.
+    if (HWND main = findWindowOf(processId, mainWindowClass)) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, defaultTimeout, &ignored);
+    }
     return !waitForMessageBox(processId, ms);
 }
 
@@ -277,10 +310,32 @@ std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs) {
     return box;
 }
 
+namespace {
+// Clicks are numbered; replies come in the order of the clicks. A reply may arrive after its wait has
+// given up (a box came first), so it leaves its number here rather than in the waiting frame.
+ULONG_PTR lastClickHandled = 0;
+void CALLBACK clickHandled(HWND, UINT, ULONG_PTR click, LRESULT) {
+    lastClickHandled = click;
+}
+} // namespace
+
+bool clickAndWait(HWND button, DWORD timeoutMs) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(button, &processId);
+    // The button sends its notification to the parent inside BM_CLICK, so the reply comes once the
+    // handler has returned; a box or dialog it shows runs its own loop first.
+    static ULONG_PTR clicks = 0;
+    const ULONG_PTR click = ++clicks;
+    if (!SendMessageCallbackA(button, BM_CLICK, 0, 0, clickHandled, click)) return false;
+    const auto handled = [&] { return lastClickHandled >= click; };
+    waitUntil([&] { return handled() || findWindowOf(processId, "#32770"); }, timeoutMs);
+    return handled();
+}
+
 HWND waitForPrompt(DWORD processId, DWORD timeoutMs) {
     return waitForWindowOf(
-        processId, "#32770", [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, PromptId::input); },
-        timeoutMs);
+        processId, "#32770",
+        [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, PromptId::input); }, timeoutMs);
 }
 
 HWND openDialogFileNameBox(HWND dialog) {
@@ -297,60 +352,64 @@ HWND openPopupMenu(DWORD processId, DWORD timeoutMs) {
     return waitForWindowOf(processId, "#32768", {}, timeoutMs);
 }
 
+namespace {
+// The thread runs a menu loop (Wine sets this with the loop's capture and clears it when the loop ends).
+bool inMenuMode(DWORD threadId) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(threadId, &info) && (info.flags & GUI_INMENUMODE);
+}
+
+// Posts the keys that choose item `item` (from 0) of an open popup, and waits until the menu loop has
+// ended. Posted messages reach the loop in their order, so the keys need no pauses between them.
+bool chooseFromPopup(HWND popup, int downs) {
+    const DWORD thread = GetWindowThreadProcessId(popup, nullptr);
+    for (int i = 0; i < downs; ++i)
+        PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
+    return waitUntil([&] { return !IsWindowVisible(popup) && !inMenuMode(thread); });
+}
+} // namespace
+
 bool chooseMenuItem(HWND mainWindow, int popup, int item) {
     DWORD processId = 0;
-    GetWindowThreadProcessId(mainWindow, &processId);
+    const DWORD thread = GetWindowThreadProcessId(mainWindow, &processId);
     PostMessageA(mainWindow, WM_SYSCOMMAND, SC_KEYMENU, 0);
-    pause(150);
-    for (int i = 0; i < popup; ++i) {
+    // The keys below are read by the menu loop, which picks the first menu of the bar when it starts.
+    if (!waitUntil([&] { return inMenuMode(thread); })) return false;
+    for (int i = 0; i < popup; ++i)
         PostMessageA(mainWindow, WM_KEYDOWN, VK_RIGHT, 0);
-        pause(100);
-    }
     PostMessageA(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
-    HWND menu = openPopupMenu(processId, 5000);
-    if (!menu) return false;
-    pause(100);
-    for (int i = 0; i < item; ++i) {
-        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-        pause(50);
-    }
-    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-    return waitUntil([&] { return !IsWindowVisible(menu); }, 5000);
+    HWND menu = openPopupMenu(processId);
+    return menu && chooseFromPopup(menu, item); // the popup opens with its first item selected
 }
 
 HWND openContextMenu(HWND list, POINT at) {
     DWORD processId = 0;
     GetWindowThreadProcessId(list, &processId);
     PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
-    return openPopupMenu(processId, 5000);
+    return openPopupMenu(processId);
 }
 
 void chooseFromContextMenu(HWND popup, int item) {
-    for (int i = 0; i <= item; ++i) {
-        PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 0);
-        pause(50);
-    }
-    PostMessageA(popup, WM_KEYDOWN, VK_RETURN, 0);
-    waitUntil([&] { return !IsWindowVisible(popup); }, 5000);
+    chooseFromPopup(popup, item + 1);
 }
 
 bool bringToForeground(HWND window) {
-    SetForegroundWindow(window);
     // The target handles its activation on its own thread: wait until its focus has settled too.
-    return waitUntil(
-        [&] {
-            HWND focus = focusOf(window);
-            return GetForegroundWindow() == window && focus && (focus == window || IsChild(window, focus));
-        },
-        3000);
+    return waitUntil([&] {
+        if (GetForegroundWindow() != window) SetForegroundWindow(window);
+        HWND focus = focusOf(window);
+        return GetForegroundWindow() == window && focus && (focus == window || IsChild(window, focus));
+    });
 }
 
+// The key events queue in order behind each other; callers wait for the effect they need.
 void pressKey(WORD key, bool shift) {
     if (shift) sendKey(VK_SHIFT, false);
     sendKey(key, false);
     sendKey(key, true);
     if (shift) sendKey(VK_SHIFT, true);
-    pause(150);
 }
 
 void typeText(const char* letters) {
@@ -359,65 +418,109 @@ void typeText(const char* letters) {
         sendKey(key, false);
         sendKey(key, true);
     }
-    pause(200);
 }
 
 namespace {
 LRESULT CALLBACK sourceWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
-} // namespace
 
-DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void()>& whileDropping) {
+struct SourceWindow {
+    SourceWindow() {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = sourceWindowProcedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "QuillaneTestDragSource";
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        RegisterClassA(&windowClass);
+        window =
+            CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "drag source", WS_POPUP | WS_VISIBLE,
+                            20, 20, 120, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    ~SourceWindow() {
+        if (window) DestroyWindow(window);
+    }
+    SourceWindow(const SourceWindow&) = delete;
+    SourceWindow& operator=(const SourceWindow&) = delete;
+    HWND window = nullptr;
+};
+
+// One drag from a fresh source window; the mover thread steers the pointer and answers the boxes.
+DragOutcome dragOnce(TestDataObject* data, HWND target, const std::vector<int>& answers) {
     DragOutcome outcome;
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = sourceWindowProcedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "QuillaneTestDragSource";
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-    RegisterClassA(&windowClass);
-    HWND source =
-        CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "drag source", WS_POPUP | WS_VISIBLE, 20,
-                        20, 120, 120, nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (!source) return outcome;
+    DWORD targetProcess = 0;
+    GetWindowThreadProcessId(target, &targetProcess);
+    // A program activates its window on its own time: once that has happened it cannot take the front
+    // from the source in the middle of the drag.
+    if (!bringToForeground(GetAncestor(target, GA_ROOT))) return outcome;
+    SourceWindow source;
+    if (!source.window) return outcome;
     // Wine gives the button release to the window under the pointer unless the source is in front.
-    bringToForeground(source);
-    sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 80, 80);
-    pause(100);
+    if (!bringToForeground(source.window)) return outcome;
+    const POINT start{80, 80};
+    sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, start.x, start.y);
     sendMouse(MOUSEEVENTF_LEFTDOWN);
-    waitUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, 3000);
+    // The drag loop reads the button from this thread's key state, which follows the input messages as
+    // they are taken from the queue: until the press has been taken, a move before it reads as released.
+    if (!waitUntil([] { return (GetKeyState(VK_LBUTTON) & 0x8000) != 0; })) return outcome;
 
     RECT rect{};
     GetWindowRect(target, &rect);
     const POINT goal{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    DWORD targetProcess = 0;
-    GetWindowThreadProcessId(target, &targetProcess);
     std::atomic<bool> dropEnded{false};
     TestDropSource dropSource;
-    // Waits on the mover's thread, without pumping messages (the drag loop pumps the driver's thread).
-    const auto waitFor = [](const std::function<bool()>& ready, DWORD timeoutMs) {
-        for (const ULONGLONG end = GetTickCount64() + timeoutMs; !ready() && GetTickCount64() < end;)
-            Sleep(20);
-    };
     std::thread mover([&] {
+        const ULONGLONG end = GetTickCount64() + 2 * defaultTimeout;
+        // Waits on the mover's thread, without pumping messages (the drag loop pumps the driver's thread).
+        const auto waitFor = [&](const std::function<bool()>& ready) {
+            while (!ready() && !dropEnded && GetTickCount64() < end)
+                Sleep(10);
+            return ready();
+        };
+        // Each round of the drag loop asks the source for feedback once, after it has told the target
+        // where the pointer is. Two rounds after a move, the second began after the move was made.
+        const auto roundsAfterMove = [&] {
+            const int seen = dropSource.feedbacks();
+            waitFor([&] { return dropSource.feedbacks() >= seen + 2; });
+        };
+        const auto overTarget = [&](POINT at) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(WindowFromPoint(at), &owner);
+            return owner == targetProcess;
+        };
         // Until the drag loop holds the pointer, a release would go to the window under it and the drag
-        // would never see it: on a slow machine the loop starts late.
-        waitFor([&] { return dropSource.tracking(); }, 10000);
-        Sleep(100);
-        for (int step = 1; step <= 20; ++step) {
-            sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 80 + (goal.x - 80) * step / 20,
-                      80 + (goal.y - 80) * step / 20);
-            Sleep(40);
+        // would never see it: on a busy machine the loop starts late.
+        waitFor([&] { return dropSource.tracking(); });
+        constexpr int steps = 5;
+        int looksBeforeEntering = -1;
+        for (int step = 1; step <= steps; ++step) {
+            const POINT at{start.x + (goal.x - start.x) * step / steps,
+                           start.y + (goal.y - start.y) * step / steps};
+            if (looksBeforeEntering < 0 && overTarget(at)) looksBeforeEntering = data->looks();
+            sendMouse(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, at.x, at.y);
+            roundsAfterMove();
         }
-        // Released once the target has answered for the pointer's last place, or after a while when it
-        // refuses the data.
-        waitFor([&] { return dropSource.lastEffect() != DROPEFFECT_NONE; }, 2000);
-        Sleep(200);
+        // Released once the target has been entered (it looks at the data then, whether it takes it or
+        // not) and the loop has told it the pointer's last place, with the source still in front.
+        waitFor([&] { return data->looks() > looksBeforeEntering; });
+        if (GetForegroundWindow() != source.window) {
+            SetForegroundWindow(source.window);
+            waitFor([&] { return GetForegroundWindow() == source.window; });
+            roundsAfterMove();
+        }
         sendMouse(MOUSEEVENTF_LEFTUP);
-        if (whileDropping) whileDropping();
-        // Any further box would block the drop, and with it DoDragDrop, for ever: close it.
+        // A release that went elsewhere leaves the loop waiting: end that drag, to be done again.
+        if (!waitFor([&] { return dropSource.decided(); })) dropSource.cancel();
+        // The drop runs inside DoDragDrop, and a box the target shows there holds it: answer each.
+        std::size_t answered = 0;
         while (!dropEnded) {
-            if (auto extra = waitForMessageBox(targetProcess, 200)) answer(extra->window, IDOK);
+            std::optional<Box> box = waitForMessageBox(targetProcess, 100);
+            if (!box) continue;
+            answer(box->window, answered < answers.size() ? answers[answered] : IDOK);
+            ++answered;
+            outcome.boxes.push_back(*box);
+            while (!dropEnded && IsWindow(box->window) && IsWindowVisible(box->window))
+                Sleep(10);
         }
     });
     DWORD effect = DROPEFFECT_NONE;
@@ -425,7 +528,20 @@ DragOutcome dragAndDrop(IDataObject* data, HWND target, const std::function<void
     outcome.effect = effect;
     dropEnded = true;
     mover.join();
-    DestroyWindow(source);
+    if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) sendMouse(MOUSEEVENTF_LEFTUP);
+    return outcome;
+}
+} // namespace
+
+DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int>& answers) {
+    DragOutcome outcome;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        outcome = dragOnce(data, target, answers);
+        // A cancelled drag has told the target to leave: nothing was dropped, so it can be done again.
+        if (outcome.result != DRAGDROP_S_CANCEL && outcome.result != E_UNEXPECTED) break;
+        std::fprintf(stderr, "driver: drag %d ended with 0x%08lX; dragging again\n", attempt,
+                     static_cast<unsigned long>(outcome.result));
+    }
     return outcome;
 }
 

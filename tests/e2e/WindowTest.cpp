@@ -2,9 +2,9 @@
 // hosts file and saves to %windir%, which each test points at a throw-away folder.
 #include "core/FileIo.h"
 #include "tests/support/TempFolder.h"
-#include "tests/win32/driver/Driver.h"
-#include "tests/win32/driver/FileListData.h"
-#include "tests/win32/driver/RunFixture.h"
+#include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/FileListData.h"
+#include "tests/e2e/driver/RunFixture.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,15 @@
 namespace {
 
 using namespace driver;
+
+// The screen's device context, for as long as the object lives.
+struct ScreenDc {
+    ScreenDc() : dc(GetDC(nullptr)) {}
+    ~ScreenDc() { ReleaseDC(nullptr, dc); }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    HDC dc;
+};
 
 const Text current = "当前";
 const Text preset = "广告屏蔽+谷歌加速";
@@ -31,19 +40,38 @@ class Quillane : public RunFixture {
         return entries;
     }
 
-    // Presses Tab until `control` has the focus; the ring has six places.
+    // Presses Tab until `control` has the focus; the ring has six places. Each press is waited for by
+    // its effect, the focus moving on, so that no press is taken for a lost one and repeated.
     bool tabTo(HWND control) {
-        for (int i = 0; i < 6 && !focusBecomes(control, 1000); ++i)
+        for (int i = 0; i < 6 && focusOf(main) != control; ++i) {
+            const HWND before = focusOf(main);
             pressKey(VK_TAB);
-        return focusBecomes(control);
+            if (!waitUntil([&] { return focusOf(main) != before; })) return false;
+        }
+        return focusOf(main) == control;
     }
 
-    // Real input arrives through the X server, later on a slow machine: wait for its effect.
-    bool focusBecomes(HWND control, DWORD timeoutMs = 5000) {
-        return waitUntil([&] { return focusOf(main) == control; }, timeoutMs);
+    // Real input arrives later on a busy machine: wait for its effect.
+    bool focusBecomes(HWND control) {
+        return waitUntil([&] { return focusOf(main) == control; });
     }
     bool editorTextBecomes(const Text& text) {
-        return waitUntil([&] { return editTextOf(editor) == text; }, 5000);
+        return waitUntil([&] { return editTextOf(editor) == text; });
+    }
+
+    // The colour the screen shows at (x, y) of the main window's client area, read until it is `expected`
+    // or the time is up: the window paints on its own thread, and Wine puts the pixels on the screen
+    // after that, later on a busy machine.
+    COLORREF pixelBecomes(int x, int y, COLORREF expected) {
+        POINT at{x, y};
+        ClientToScreen(main, &at);
+        COLORREF shown = CLR_INVALID;
+        waitUntil([&] {
+            const ScreenDc screen;
+            shown = GetPixel(screen.dc, at.x, at.y);
+            return shown == expected;
+        });
+        return shown;
     }
 
     std::optional<DWORD> exitAfter(DWORD timeoutMs = defaultTimeout) {
@@ -141,17 +169,12 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
         EXPECT_EQ(r.bottom - r.top, h);
     }
     saveScreenshot(main, "main-window-after-start.bmp");
-    // Colours as drawn: inside a group box the window's face colour, the read-only editor white.
-    HDC screen = GetDC(nullptr);
-    auto pixelAt = [&](int x, int y) {
-        POINT p{x, y};
-        ClientToScreen(main, &p);
-        return GetPixel(screen, p.x, p.y);
-    };
-    EXPECT_EQ(pixelAt(4, 150), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(pixelAt(141, 300), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(pixelAt(400, 300), RGB(255, 255, 255));
-    ReleaseDC(nullptr, screen);
+    // Colours as drawn: inside a group box the window's face colour, the read-only editor white. The
+    // window and its controls paint now, before the pixels are read.
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(pixelBecomes(4, 150, GetSysColor(COLOR_BTNFACE)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixelBecomes(141, 300, GetSysColor(COLOR_BTNFACE)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(pixelBecomes(400, 300, RGB(255, 255, 255)), RGB(255, 255, 255));
 
     // Log-off asks the close-time question, is never refused and does not close the window by itself.
     std::thread answerer([this] { EXPECT_TRUE(answerNextBox(processId(), IDNO)); });
@@ -266,7 +289,7 @@ TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEdito
     pressKey(VK_TAB);
     ASSERT_TRUE(focusBecomes(manualEdit));
     pressKey(VK_SPACE); // unlocks
-    EXPECT_TRUE(waitUntil([&] { return !hasStyle(editor, ES_READONLY); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !hasStyle(editor, ES_READONLY); }));
     pressKey(VK_TAB, true);
     ASSERT_TRUE(focusBecomes(saveSystem));
     pressKey(VK_TAB, true);
@@ -421,40 +444,25 @@ TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
     writeFileBytes(one, "5.5.5.5 dropped");
     OleInitialize(nullptr);
 
-    std::optional<Box> box;
-    {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
-            TestDataObject::withFiles({one}), [](TestDataObject* d) { d->Release(); });
-        const DragOutcome outcome =
-            dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDNO); });
-        EXPECT_EQ(outcome.result, E_FAIL) << "the target always fails the drop to the source";
-        EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_NONE));
-    }
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    DragOutcome outcome = dropOnEditor(TestDataObject::withFiles({one}), {IDNO});
+    EXPECT_EQ(outcome.result, E_FAIL) << "the target always fails the drop to the source";
+    EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, "追加到编辑框尾部么??");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "5.5.5.5 dropped"; }));
 
     // Several files reach the commands as one text and import in order, joined by a line break.
     const Text two = folder / "dropped \x81\x5C two.txt";
     writeFileBytes(two, "6.6.6.6 second");
-    box.reset();
-    {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
-            TestDataObject::withFiles({one, two}), [](TestDataObject* d) { d->Release(); });
-        dragAndDrop(data.get(), editor, [&] { box = answerNextBox(processId(), IDYES); });
-    }
-    ASSERT_TRUE(box);
+    outcome = dropOnEditor(TestDataObject::withFiles({one, two}), {IDYES});
+    ASSERT_EQ(outcome.boxes.size(), 1u);
     const Text afterBoth = "5.5.5.5 dropped\r\n5.5.5.5 dropped\r\n6.6.6.6 second";
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == afterBoth; })) << editTextOf(editor);
 
     // Text without a file list is refused: no question, nothing changes.
-    box.reset();
-    {
-        std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> data(
-            TestDataObject::withText("1.1.1.1 text"), [](TestDataObject* d) { d->Release(); });
-        dragAndDrop(data.get(), editor, [&] { box = waitForMessageBox(processId(), 1500); });
-    }
-    EXPECT_FALSE(box);
+    outcome = dropOnEditor(TestDataObject::withText("1.1.1.1 text"));
+    EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
+    EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_NONE));
     EXPECT_EQ(editTextOf(editor), afterBoth);
     OleUninitialize();
     EXPECT_TRUE(fileExists(one)) << "the source keeps its file";

@@ -32,12 +32,15 @@ class TestDataObject final : public IDataObject {
 
     // Counts of calls the target made, for the in-process tests.
     int getDataCalls = 0;
+    // How often a target has asked about the data (what it holds, or the data itself), from any thread.
+    int looks() const { return looks_; }
 
   private:
     TestDataObject(CLIPFORMAT format, std::vector<char> payload);
     ~TestDataObject() = default;
 
     LONG references_ = 1;
+    std::atomic<int> looks_{0};
     CLIPFORMAT format_;
     std::vector<char> payload_;
 };
@@ -49,19 +52,26 @@ class TestDropSource final : public IDropSource {
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; } // lives on the caller's stack
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keyState) override;
-    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
-        lastEffect_ = effect;
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override {
+        ++feedbacks_;
         return DRAGDROP_S_USEDEFAULTCURSORS;
     }
 
     // The drag loop has asked at least once: it holds the pointer, and a release now ends the drag.
     bool tracking() const { return tracking_; }
-    // The effect the target last chose, as the loop passed it on.
-    DWORD lastEffect() const { return lastEffect_; }
+    // How many rounds of the drag loop have ended: each asks for feedback once it has told the target.
+    int feedbacks() const { return feedbacks_; }
+    // The source has told the loop to drop or to cancel.
+    bool decided() const { return decided_; }
+    // The loop's next question is answered with a cancel.
+    void cancel() { cancelled_ = true; }
 
   private:
     std::atomic<bool> tracking_{false};
-    std::atomic<DWORD> lastEffect_{DROPEFFECT_NONE};
-    // A drag whose release never arrives is cancelled rather than hanging the test.
-    ULONGLONG deadline_ = GetTickCount64() + 20000;
+    std::atomic<int> feedbacks_{0};
+    std::atomic<bool> decided_{false};
+    std::atomic<bool> cancelled_{false};
+    // A drag whose release never arrives is cancelled rather than hanging the test, in case nobody
+    // cancels it; the time runs from the loop's first question and is generous for a busy machine.
+    ULONGLONG deadline_ = 0;
 };

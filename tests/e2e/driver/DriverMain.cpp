@@ -1,6 +1,6 @@
 // The entry of the end-to-end test programs: --exe=PATH names the Quillane.exe to drive (the release
 // build in the 32-bit VM, for instance).
-#include "tests/win32/driver/Driver.h"
+#include "tests/e2e/driver/Driver.h"
 
 #include <gtest/gtest.h>
 

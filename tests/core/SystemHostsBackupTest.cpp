@@ -1,0 +1,108 @@
+#include "core/SystemHostsBackup.h"
+
+#include "core/FileIo.h"
+#include "core/Handles.h"
+#include "core/HostsPaths.h"
+#include "core/ProfileStore.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+using SystemHostsBackup::KeepOutcome;
+
+// The system hosts file in a throw-away Windows folder ("windir"), and a run folder of its own.
+class SystemHostsBackupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Text etc = windows_.path();
+        for (const char* part : {"\\system32", "\\drivers", "\\etc"})
+            CreateDirectoryA((etc += part).c_str(), nullptr);
+        oldWindir_ = HostsPaths::environmentValue("windir");
+        oldRunDirectory_ = HostsPaths::runDirectory();
+        SetEnvironmentVariableA("windir", windows_.path().c_str());
+        HostsPaths::setRunDirectory(run_.path());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("windir", oldWindir_.c_str());
+        HostsPaths::setRunDirectory(oldRunDirectory_);
+    }
+
+    Text hosts() const { return windows_.path() + "\\system32\\drivers\\etc\\hosts"; }
+    Text backup() const { return run_ / "diy" + "\\" + SystemHostsBackup::profileName; }
+    static KeepOutcome keep(const Text& text) { return SystemHostsBackup::keepReplacedBytes(text); }
+
+    TempFolder windows_{"win"};
+    TempFolder run_{"run"};
+
+  private:
+    Text oldWindir_, oldRunDirectory_;
+};
+
+TEST_F(SystemHostsBackupTest, NothingIsKeptWithoutAFileOrWhenTheBytesAreTheSame) {
+    EXPECT_EQ(keep("127.0.0.1 a"), KeepOutcome::NotNeeded);
+    writeFileBytes(hosts(), "127.0.0.1 a\r\n");
+    EXPECT_EQ(keep("127.0.0.1 a\r\n"), KeepOutcome::NotNeeded);
+    EXPECT_FALSE(fileExists(run_ / "diy"));
+}
+
+TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
+    ASSERT_TRUE(ProfileStore::isPlainName(SystemHostsBackup::profileName));
+    // The user's own file, marked System by an earlier save; a zero byte hides its tail from the editor.
+    const Text own = Text("127.0.0.1 own\r\n\0tail", 20);
+    writeFileBytes(hosts(), own);
+    ASSERT_TRUE(SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_SYSTEM));
+
+    EXPECT_EQ(keep("0.0.0.0 preset"), KeepOutcome::Created) << "the folder is made when missing";
+    EXPECT_EQ(readFileBytes(backup()), own);
+    std::vector<Text> listed;
+    ProfileStore::list([&](const Text& name) { listed.push_back(name); });
+    EXPECT_EQ(listed, std::vector<Text>{SystemHostsBackup::profileName});
+    EXPECT_EQ(ProfileStore::read(SystemHostsBackup::profileName).decoded(), L"127.0.0.1 own\r\n");
+
+    // The next save replaces the preset, which differs from the text only past its zero byte.
+    ASSERT_TRUE(SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_NORMAL));
+    writeFileBytes(hosts(), Text("0.0.0.0 preset\0", 15));
+    EXPECT_EQ(keep("0.0.0.0 preset"), KeepOutcome::Replaced);
+    EXPECT_EQ(readFileBytes(backup()), Text("0.0.0.0 preset\0", 15));
+    EXPECT_EQ(readFileBytes(hosts()), Text("0.0.0.0 preset\0", 15)) << "the hosts file is not touched";
+}
+
+bool failingWrite(void*, const char*, unsigned long, unsigned long* written) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+}
+
+TEST_F(SystemHostsBackupTest, AFailureLeavesThePreviousBackupWhole) {
+    writeFileBytes(hosts(), "127.0.0.1 current");
+    ASSERT_TRUE(CreateDirectoryA((run_ / "diy").c_str(), nullptr));
+    writeFileBytes(backup(), "previous");
+
+    FileIo::seam::setLowLevelWrite(failingWrite);
+    const KeepOutcome diskFull = keep("new");
+    FileIo::seam::setLowLevelWrite(nullptr);
+    EXPECT_EQ(diskFull, KeepOutcome::Failed);
+    EXPECT_EQ(readFileBytes(backup()), "previous");
+
+    {
+        UniqueHandle locked(
+            CreateFileA(hosts().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(keep("new"), KeepOutcome::Failed) << "the hosts file cannot be read";
+    }
+    EXPECT_EQ(readFileBytes(backup()), "previous");
+
+    ASSERT_TRUE(SetFileAttributesA(backup().c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(keep("new"), KeepOutcome::Failed) << "a read-only profile is kept as it is";
+    EXPECT_EQ(readFileBytes(backup()), "previous");
+
+    HostsPaths::setRunDirectory(run_ / "missing");
+    EXPECT_EQ(keep("new"), KeepOutcome::Failed) << "no folder can be made";
+}
+
+} // namespace
