@@ -6,9 +6,16 @@
 namespace SystemHostsFile {
 
 TextSource load() {
+    TextSource source;
+    load(source);
+    return source;
+}
+
+FileIo::ReadResult load(TextSource& source) {
     Bytes bytes;
-    FileIo::readWhole(HostsPaths::systemHostsReadPath(), bytes);
-    return TextSource::detected(std::move(bytes));
+    const FileIo::ReadResult result = FileIo::readFile(HostsPaths::systemHostsReadPath(), bytes);
+    source = TextSource::detected(std::move(bytes));
+    return result;
 }
 
 SaveOutcome write(std::span<const std::string_view> pieces) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/FileIo.h"
 #include "core/Text.h"
 #include "core/TextSource.h"
 
@@ -12,6 +13,8 @@ namespace SystemHostsFile {
 
 // The bytes of the system hosts file and their encoding; no bytes when it cannot be read.
 TextSource load();
+// The same, telling a missing file (an empty hosts, as designed) from one that cannot be read.
+FileIo::ReadResult load(TextSource& source);
 
 // A save is two steps with the outcome shown between them: write, then markSystem.
 // Clears the file's attributes when it has any, and writes the pieces one after another.

@@ -3,6 +3,7 @@
 #include "core/BuiltinTexts.h"
 #include "core/FileIo.h"
 #include "core/ProfileStore.h"
+#include "core/SystemHostsBackup.h"
 #include "core/SystemHostsFile.h"
 
 #include "Version.h"
@@ -20,12 +21,26 @@ EditorCommands::EditorCommands(EditorView& view, EditorController& controller)
 void EditorCommands::saveToSystem() {
     const std::optional<BytesToSave> save = controller_.bytesToSave();
     if (!save) return; // the user kept the file as it is
-    if (SystemHostsFile::write(save->pieces()) == SaveOutcome::Saved)
+    const auto pieces = save->pieces();
+    // The replaced text stays to be had back; when it cannot be kept, the save goes on all the same.
+    if (SystemHostsBackup::keepReplacedBytes(pieces) == SystemHostsBackup::KeepOutcome::Created)
+        listProfileOnce(SystemHostsBackup::profileName);
+    if (SystemHostsFile::write(pieces) == SaveOutcome::Saved)
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
     else
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");
     // Only once the box is dismissed, and on both outcomes.
     SystemHostsFile::markSystem();
+}
+
+void EditorCommands::listProfileOnce(const Text& name) {
+    // Profile names are never empty, so the first empty entry text is past the end of the list.
+    for (int i = BuiltinTexts::ListEntry::firstProfile;; ++i) {
+        const Text entry = view_.listEntryText(i);
+        if (entry == name) return;
+        if (entry.empty()) break;
+    }
+    view_.appendListEntry(name);
 }
 
 void EditorCommands::importFiles(const std::vector<Text>& paths) {
@@ -126,8 +141,9 @@ void EditorCommands::deleteProfile() {
         } else {
             view_.showMessage("删除失败!", MessageButtons::Ok);
         }
+        controller_.onListSelectionChanged();
     }
-    controller_.onListSelectionChanged();
+    // On Cancel the editor keeps its text, edits not yet saved included.
 }
 
 void EditorCommands::newProfile() {
@@ -140,9 +156,15 @@ void EditorCommands::newProfile() {
         view_.showMessage("不允许的名称", MessageButtons::Ok);
         return;
     }
-    if (ProfileStore::create(name) == CreateOutcome::AlreadyExists) {
+    switch (ProfileStore::create(name)) {
+    case CreateOutcome::Created:
+        view_.appendListEntry(name);
+        break;
+    case CreateOutcome::AlreadyExists:
         view_.showMessage("该名称已存在", MessageButtons::Ok);
-        return;
+        break;
+    case CreateOutcome::Failed:
+        view_.showMessage("新建失败", MessageButtons::Ok);
+        break;
     }
-    view_.appendListEntry(name);
 }

@@ -25,6 +25,8 @@ class EditorCommands {
   private:
     // The shared steps of importIntoEditor and importDroppedFiles: ask, then read, then replace or append.
     void importFiles(const std::vector<Text>& paths);
+    // Appends the entry of a profile made meanwhile, unless the list has it already.
+    void listProfileOnce(const Text& name);
 
     EditorView& view_;
     EditorController& controller_;

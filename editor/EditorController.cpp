@@ -1,6 +1,7 @@
 #include "editor/EditorController.h"
 
 #include "core/BuiltinTexts.h"
+#include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
 
@@ -25,11 +26,19 @@ Bytes joined(const BytesToSave& save) {
 EditorController::EditorController(EditorView& view) : view_(view) {}
 
 void EditorController::start() {
-    setEditorText(SystemHostsFile::load());
+    TextSource source;
+    startUpUnreadable_ = SystemHostsFile::load(source) == FileIo::ReadResult::Unreadable;
+    setEditorText(std::move(source));
 }
 
-void EditorController::listProfiles() {
-    ProfileStore::list([this](const Text& name) { view_.appendListEntry(name); });
+void EditorController::reportStartUpRead() {
+    if (!startUpUnreadable_) return;
+    startUpUnreadable_ = false;
+    view_.showMessage("无法读取文件：" + HostsPaths::systemHostsReadPath(), MessageButtons::Ok);
+}
+
+void EditorController::listProfiles(const std::function<void(const Text&)>& append) {
+    ProfileStore::list(append);
 }
 
 void EditorController::takeCurrentFromEditor() {
@@ -91,9 +100,15 @@ void EditorController::onListSelectionChanged() {
         view_.setSaveProfileEnabled(false);
         setEditorText(TextSource::ansi(BuiltinTexts::adBlockPreset()));
     } else {
-        // -1 reads as the empty name, whose profile is the empty text.
-        setEditorText(ProfileStore::read(view_.listEntryText(selection)));
-        view_.setSaveProfileEnabled(true);
+        // -1 reads as the empty name, whose profile is missing: the empty text.
+        const Text name = view_.listEntryText(selection);
+        TextSource source;
+        const bool unreadable = ProfileStore::read(name, source) == FileIo::ReadResult::Unreadable;
+        setEditorText(std::move(source));
+        // The empty editor is not the profile's text: saving it would destroy the profile.
+        view_.setSaveProfileEnabled(!unreadable);
+        if (unreadable)
+            view_.showMessage("无法读取文件：" + HostsPaths::profileFile(name), MessageButtons::Ok);
     }
 }
 

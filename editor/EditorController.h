@@ -2,6 +2,7 @@
 #include "core/TextSource.h"
 #include "editor/EditorView.h"
 
+#include <functional>
 #include <optional>
 
 // Holds the window state that lasts between events (the Current buffer, and where the text shown and the
@@ -14,9 +15,13 @@ class EditorController {
     // Once the window exists: the system hosts text goes into the editor, and so into the Current buffer,
     // entry 0 being selected.
     void start();
-    // The listing worker's routine: appends every profile name to the list, each append waiting for the
-    // UI thread. Touches no state of the controller, so it may run on any thread.
-    void listProfiles();
+    // Once the window is visible: a system hosts file that exists but could not be read is reported, so
+    // that an empty editor is not taken for its text.
+    void reportStartUpRead();
+    // The listing worker's routine: hands every profile name to `append`, which adds it to the list and
+    // returns once the UI thread has done so. Touches no state of the controller, so it may run on any
+    // thread.
+    void listProfiles(const std::function<void(const Text&)>& append);
 
     void onListSelectionChanged();
     // A change the user made to the editor's text.
@@ -56,4 +61,5 @@ class EditorController {
     // Set by a text change under entry 0: the editor holds the Current buffer, which is taken from it only
     // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
     bool editorHoldsCurrent_ = false;
+    bool startUpUnreadable_ = false;
 };

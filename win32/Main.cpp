@@ -51,9 +51,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         controller.start();
         window.acceptDrops();
         hooks.showInstalledState(window);
-        startWorker([&controller] { controller.listProfiles(); });
+        startWorker([&controller, feed = window.listEntryFeed()] {
+            controller.listProfiles([&feed](const Text& name) { feed.append(name); });
+        });
 
         window.show();
+        controller.reportStartUpRead();
         exitCode = runMessageLoop(window);
     }
     ExitProcess(exitCode);

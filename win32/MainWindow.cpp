@@ -8,9 +8,10 @@
 #include <commctrl.h>
 
 namespace {
-// Appends one entry to the profile list; sent to the main window so that a worker's append is one
-// round trip to the UI thread.
-constexpr UINT appendEntryMessage = WM_APP + 1;
+// Wakes the UI thread to append the queued profile names; sent to the main window so that a worker's
+// append is one round trip to the UI thread. It carries nothing: from any sender it only appends what the
+// program itself has queued.
+constexpr UINT appendEntriesMessage = WM_APP + 1;
 } // namespace
 
 namespace {
@@ -258,8 +259,9 @@ LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPA
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case appendEntryMessage:
-        return appendEntryOnUiThread(reinterpret_cast<const char*>(lParam));
+    case appendEntriesMessage:
+        appendPendingEntries();
+        return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
@@ -457,9 +459,35 @@ Text MainWindow::listEntryText(int index) {
 }
 
 int MainWindow::appendListEntry(const Text& text) {
-    // From a worker thread the send runs on the UI thread, and returns once it is done there.
-    return static_cast<int>(
-        SendMessageA(window_.get(), appendEntryMessage, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    return listEntryFeed().append(text);
+}
+
+int ListEntryFeed::append(const Text& text) const {
+    auto entry = std::make_shared<PendingListEntries::Entry>(text);
+    {
+        const std::lock_guard<std::mutex> lock(pending_->mutex);
+        pending_->queue.push_back(entry);
+    }
+    // From a worker thread the send runs on the UI thread, and returns once it is done there. Another
+    // sender's wake-up may have appended the entry already; the index is the entry's own either way.
+    SendMessageA(window_, appendEntriesMessage, 0, 0);
+    const int index = entry->index.load();
+    if (index < 0) {
+        // The window is gone: the name is lost, and leaves the queue.
+        const std::lock_guard<std::mutex> lock(pending_->mutex);
+        std::erase(pending_->queue, entry);
+    }
+    return index;
+}
+
+void MainWindow::appendPendingEntries() {
+    std::deque<std::shared_ptr<PendingListEntries::Entry>> entries;
+    {
+        const std::lock_guard<std::mutex> lock(pendingEntries_->mutex);
+        entries.swap(pendingEntries_->queue);
+    }
+    for (const auto& entry : entries)
+        entry->index.store(appendEntryOnUiThread(entry->text.c_str()));
 }
 
 int MainWindow::appendEntryOnUiThread(const char* text) {

@@ -10,13 +10,43 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 // The reactions of the two offer items, "Kalvex" and "暴风影音".
 struct OfferActions {
     std::function<void()> makerTool;
     std::function<void()> videoPlayer;
+};
+
+// Profile names on their way from a worker to the list. The worker queues a name, then wakes the UI thread
+// with a message that carries nothing: no other process can hand the window a pointer to read.
+struct PendingListEntries {
+    struct Entry {
+        explicit Entry(Text name) : text(std::move(name)) {}
+        const Text text;
+        std::atomic<int> index{-1}; // set once the UI thread has appended it
+    };
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Entry>> queue;
+};
+
+// A worker's way to append to the list: the window handle as a value, taken when the worker starts, so
+// that nothing the UI thread clears is read; a send to a destroyed window just fails.
+class ListEntryFeed {
+  public:
+    ListEntryFeed(HWND window, std::shared_ptr<PendingListEntries> pending)
+        : window_(window), pending_(std::move(pending)) {}
+    // Returns once the UI thread has appended `text`: its index, or -1 when the window is gone.
+    int append(const Text& text) const;
+
+  private:
+    HWND window_;
+    std::shared_ptr<PendingListEntries> pending_;
 };
 
 // What the window hands to the start-up and shutdown sequence.
@@ -46,6 +76,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     // Registers the window as the target of file drops, which go to the commands. Needs OLE; without it
     // the window just takes no drops. The registration ends with the window.
     void acceptDrops();
+    // For the listing worker: appends to the list of this window, from any thread.
+    ListEntryFeed listEntryFeed() const { return ListEntryFeed(window_.get(), pendingEntries_); }
     // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
     bool preTranslate(const MSG& message);
 
@@ -77,6 +109,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
                                                  UINT_PTR id, DWORD_PTR data);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     int appendEntryOnUiThread(const char* text);
+    void appendPendingEntries();
     void onCommand(WORD id, WORD code);
     void onListRightButton(int x, int y);
     bool onKey(WPARAM key);
@@ -105,6 +138,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     WindowLifecycle lifecycle_;
     FileOpenChooser openChooser_; // 通用对话框1
     ComPtr<FileDropTarget> dropTarget_;
+    const std::shared_ptr<PendingListEntries> pendingEntries_ = std::make_shared<PendingListEntries>();
     // Last, so destroyed first: the window's final messages still reach every member above.
     UniqueWindow window_;
 };

@@ -231,7 +231,8 @@ TEST_F(Faults, ALockedHostsFileFailsTheSaveClearlyAndStaysIntactAndMarked) {
     EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
 }
 
-TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
+// A profile that cannot be written says so, and the edit stays to be saved again; a success is silent.
+TEST_F(Faults, AProfileThatCannotBeWrittenFailsTheSaveWithABoxAndKeepsTheEdit) {
     systemHosts.write("");
     prepare();
     addProfile("work", "3.3.3.3 kept");
@@ -242,17 +243,67 @@ TEST_F(Faults, ALockedProfileIsNotWrittenAndNothingIsReported) {
     SendMessageA(manualEdit, BM_CLICK, 0, 0);
     setEditText(editor, "4.4.4.4 edited");
     const Text profile = runFolder + "\\diy\\work";
+    const auto saveFails = [&] {
+        PostMessageA(saveProfile, BM_CLICK, 0, 0);
+        const std::optional<Box> box = answerNextBox(processId(), IDOK);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, "保存失败");
+        EXPECT_EQ(box->caption, "错误");
+    };
     {
         HeldFile lock(profile);
         ASSERT_TRUE(lock.held());
-        // The save is over, and nothing was reported, once the click's handler has returned.
-        EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up";
+        // Held until the failure is reported: the writer waits out brief locks first.
+        saveFails();
     }
+    EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
+    ASSERT_TRUE(SetFileAttributesA(profile.c_str(), FILE_ATTRIBUTE_READONLY));
+    saveFails();
+    ASSERT_TRUE(SetFileAttributesA(profile.c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
     EXPECT_EQ(filesIn(runFolder + "\\diy"), std::vector<Text>{"work"});
     EXPECT_EQ(editTextOf(editor), "4.4.4.4 edited") << "the edit is still there to save again";
-    PostMessageA(saveProfile, BM_CLICK, 0, 0);
-    EXPECT_TRUE(waitUntil([&] { return readFileBytes(profile) == "4.4.4.4 edited"; }));
+    EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up for a save that worked";
+    EXPECT_EQ(readFileBytes(profile), "4.4.4.4 edited");
+}
+
+// A file that is there but cannot be read is no empty text: the user is told, once the window is up, and
+// the empty editor cannot be saved over the profile it stands for until that has been read.
+TEST_F(Faults, AnUnreadableHostsFileOrProfileIsReportedAndAProfileIsNotSavedOver) {
+    systemHosts.write("9.9.9.9 locked away");
+    prepare();
+    addProfile("work", "3.3.3.3 kept");
+    {
+        HeldFile lock(SystemHostsGuard::path());
+        ASSERT_TRUE(lock.held());
+        launch();
+        const std::optional<Box> box = waitForMessageBox(processId());
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(IsWindowVisible(main)) << "reported before the window showed";
+        EXPECT_EQ(box->text, "无法读取文件：" + SystemHostsGuard::path());
+        answer(box->window, IDOK);
+    }
+    EXPECT_EQ(editTextOf(editor), "");
+    EXPECT_TRUE(noMessageBoxFor(processId(), 300)) << "reported twice";
+
+    ASSERT_TRUE(waitForEntries(3));
+    const Text profile = runFolder + "\\diy\\work";
+    {
+        HeldFile lock(profile);
+        ASSERT_TRUE(lock.held());
+        clickListEntry(list, 2);
+        const std::optional<Box> box = answerNextBox(processId(), IDOK);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, "无法读取文件：" + profile);
+        EXPECT_EQ(editTextOf(editor), "");
+        EXPECT_FALSE(IsWindowEnabled(saveProfile));
+    }
+    clickListEntry(list, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindowEnabled(saveProfile); }));
+    clickListEntry(list, 2);
+    EXPECT_TRUE(
+        waitUntil([&] { return editTextOf(editor) == "3.3.3.3 kept" && IsWindowEnabled(saveProfile); }));
+    EXPECT_EQ(readFileBytes(profile), "3.3.3.3 kept");
 }
 
 // --- Missing places.
@@ -288,8 +339,8 @@ TEST_F(Faults, LoadsFromSystemRootAndSavesToWindirWhenTheyDiffer) {
     EXPECT_EQ(filesIn(etc()), std::vector<Text>{"hosts"});
 }
 
-// Where no profile folder can be made, 新建 still lists its entry silently and the import says so; the
-// run folder and everything around it stay as they were.
+// Where no profile folder can be made, 新建 and the import say so and 新建 lists nothing; the run folder
+// and everything around it stay as they were.
 void Faults::expectNoProfileFolderCanBeMade() {
     const Text source = folder / "source.txt";
     writeFileBytes(source, "8.8.8.8 import");
@@ -299,8 +350,10 @@ void Faults::expectNoProfileFolderCanBeMade() {
 
     newProfileNamed("p");
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(noMessageBoxFor(processId(), 700));
-    EXPECT_TRUE(waitForEntries(3)) << "the entry is appended all the same";
+    const std::optional<Box> refused = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, "新建失败");
+    EXPECT_EQ(listEntries(list), (std::vector<Text>{current, preset}));
 
     const std::optional<Box> box = importIntoProfiles(source, "q");
     ASSERT_TRUE(box);
@@ -333,14 +386,52 @@ TEST_F(Faults, AFileNamedDiyInTheRunFolderRefusesCreatesAndImports) {
     EXPECT_EQ(readFileBytes(runFolder + "\\diy"), "not a folder");
 }
 
+// Every profile that can be read can be saved, up to the longest path the ANSI calls take; a file named
+// as a save's temporary file in other letter case is no profile, and a save of its profile leaves none.
+TEST_F(Faults, ProfilesAtTheLongestPathsSaveAndATemporaryLookalikeIsNotListed) {
+    systemHosts.write("");
+    prepare();
+    const Text diy = runFolder + "\\diy\\";
+    std::vector<Text> names{"x"};
+    for (std::size_t length : {252u, 259u})
+        names.push_back(Text(length - diy.size(), 'L'));
+    for (const Text& name : names)
+        addProfile(name, "old " + std::to_string(name.size()));
+    addProfile("x.~SAVING", "a killed save's leftover");
+    launch();
+    ASSERT_TRUE(waitForEntries(2 + names.size()));
+    std::vector<Text> entries = listEntries(list);
+    std::sort(entries.begin() + 2, entries.end());
+    std::vector<Text> expected{current, preset};
+    expected.insert(expected.end(), names.begin(), names.end());
+    std::sort(expected.begin() + 2, expected.end());
+    ASSERT_EQ(entries, expected);
+
+    SendMessageA(manualEdit, BM_CLICK, 0, 0);
+    const std::vector<Text> shown = listEntries(list);
+    for (const Text& name : names) {
+        SCOPED_TRACE("profile path of " + std::to_string(diy.size() + name.size()) + " characters");
+        const int index = static_cast<int>(std::find(shown.begin(), shown.end(), name) - shown.begin());
+        clickListEntry(list, index);
+        ASSERT_TRUE(waitUntil([&] { return editTextOf(editor) == "old " + std::to_string(name.size()); }));
+        setEditText(editor, "new " + std::to_string(name.size()));
+        EXPECT_TRUE(clickAndWait(saveProfile)) << "a box came up";
+        EXPECT_EQ(readFileBytes(diy + name), "new " + std::to_string(name.size()));
+    }
+    std::vector<Text> files = filesIn(runFolder + "\\diy");
+    std::sort(files.begin(), files.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(files, names);
+}
+
 // --- Hostile names, through the window, for 新建 and 导入到自定hosts表.
 
 TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
-    enum Expect { Refused, Accepted, NoFile };
+    enum Expect { Refused, Accepted, TooLong };
     const Text longName(300, 'n');
     const std::vector<std::pair<Text, Expect>> names = {
         {"..\\x", Refused},     {"a\\b", Refused},       {"C:x", Refused},    {"x:stream", Refused},
-        {"CON", Refused},       {"nul.txt", Refused},    {"COM1", Refused},   {longName, NoFile},
+        {"CON", Refused},       {"nul.txt", Refused},    {"COM1", Refused},   {longName, TooLong},
         {"\x81\x5C", Accepted}, {"x\x81\x5C", Accepted}, {" lead", Accepted}, {"trail ", Accepted},
     };
     systemHosts.write("");
@@ -365,9 +456,9 @@ TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
                 box = {b, windowTextOf(GetDlgItem(b, 0xFFFF)), windowTextOf(b)};
             return box.window || listCount() > entries;
         }));
-        if (expect == Refused) {
+        if (expect != Accepted) {
             ASSERT_TRUE(box.window);
-            EXPECT_EQ(box.text, "不允许的名称");
+            EXPECT_EQ(box.text, expect == Refused ? "不允许的名称" : "新建失败");
             answer(box.window, IDOK);
             ASSERT_TRUE(waitUntil([&] { return !IsWindow(box.window); }));
             EXPECT_EQ(listCount(), entries);
@@ -375,9 +466,8 @@ TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
             EXPECT_FALSE(box.window) << box.text;
             ASSERT_TRUE(waitForEntries(++entries));
             EXPECT_EQ(listEntries(list).back(), name);
-            const bool made = fileExists(runFolder + "\\diy\\" + name);
-            EXPECT_EQ(made, expect == Accepted);
-            if (made) ++files;
+            EXPECT_TRUE(fileExists(runFolder + "\\diy\\" + name));
+            ++files;
         }
     }
     EXPECT_EQ(filesIn(runFolder + "\\diy").size(), files);
@@ -388,7 +478,7 @@ TEST_F(Faults, HostileNamesAreRefusedOrStayInsideTheProfileFolder) {
         ASSERT_TRUE(box);
         if (expect == Refused) {
             EXPECT_EQ(box->text, "不允许的名称");
-        } else if (expect == NoFile) {
+        } else if (expect == TooLong) {
             EXPECT_EQ(box->text, "导入失败 请手动在本软件目录下创建 diy 为名的文件夹");
         } else {
             EXPECT_EQ(box->text, "导入成功 重启本程序生效!");

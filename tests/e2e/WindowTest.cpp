@@ -1,5 +1,6 @@
 // Drives the real Quillane.exe from outside, as a user would. The program reads the prefix's own system
 // hosts file and saves to %windir%, which each test points at a throw-away folder.
+#include "core/BuiltinTexts.h"
 #include "core/FileIo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/e2e/driver/Driver.h"
@@ -255,6 +256,41 @@ TEST_F(Quillane, TypicalRoadSavesAProfileToTheSystemAndMarksItOnlyAfterTheBox) {
     EXPECT_TRUE(waitUntil([&] { return (FileIo::getAttributes(savedHostsPath()) & ~0x20) == 4; }));
     EXPECT_EQ(readFileBytes(runFolder + "\\diy\\work"), "10.1.1.1 build") << "the profile is not touched";
     EXPECT_EQ(readFileBytes(SystemHostsGuard::path()), "127.0.0.1 localhost") << "saves follow windir";
+}
+
+// The preset saved over the user's own hosts file keeps that file as a profile, and the ordinary road
+// (select it, 保存到系统) brings it back byte for byte.
+TEST_F(Quillane, SavingThePresetKeepsTheReplacedHostsFileAndItsProfileRestoresIt) {
+    const Text own = "127.0.0.1 localhost\r\n# \xCE\xD2\xB5\xC4 entries\r\n10.2.2.2 intranet\r\n";
+    const Text kept = "保存前的系统hosts";
+    systemHosts.write(own);
+    prepare();
+    writeFileBytes(savedHostsPath(), own);
+    launch();
+    ASSERT_TRUE(editorTextBecomes(own));
+
+    clickListEntry(list, 1);
+    ASSERT_TRUE(editorTextBecomes(BuiltinTexts::adBlockPreset()));
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    std::optional<Box> box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(readFileBytes(savedHostsPath()), BuiltinTexts::adBlockPreset());
+    EXPECT_EQ(readFileBytes(runFolder + "\\diy\\" + kept), own);
+    ASSERT_TRUE(waitForEntries(3));
+    EXPECT_EQ(listEntries(list), (std::vector<Text>{current, preset, kept}));
+
+    clickListEntry(list, 2);
+    ASSERT_TRUE(editorTextBecomes(own));
+    EXPECT_TRUE(waitUntil([&] { return (FileIo::getAttributes(savedHostsPath()) & ~0x20) == 4; }));
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    box = answerNextBox(processId(), IDOK);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(readFileBytes(savedHostsPath()), own);
+    EXPECT_EQ(readFileBytes(runFolder + "\\diy\\" + kept), BuiltinTexts::adBlockPreset())
+        << "replaced at each save that replaces other bytes";
+    EXPECT_EQ(listCount(), 3u);
 }
 
 TEST_F(Quillane, KeyboardRunsTheTabRingAndEnterOnlyBreaksLinesInTheUnlockedEditor) {

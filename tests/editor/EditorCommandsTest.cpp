@@ -1,5 +1,5 @@
+#include "core/BuiltinTexts.h"
 #include "core/FileIo.h"
-#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -15,24 +15,13 @@ const Text notAllowed = "不允许的名称";
 const Text deleteFailed = "删除失败!";
 const Text currentName = "当前";
 const Text presetName = "广告屏蔽+谷歌加速";
+const Text keptName = "保存前的系统hosts";
 
 Text deleteQuestion(const Text& name) {
     return "您确定要删除\"" + name + "\"吗?";
 }
 
 using EditorCommandsTest = EditorFixture;
-
-// A file held open without sharing, as another process locking it would.
-class HeldFile {
-  public:
-    explicit HeldFile(const Text& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        EXPECT_TRUE(handle_) << path;
-    }
-
-  private:
-    UniqueHandle handle_;
-};
 
 // ---- save to the system
 
@@ -73,6 +62,7 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     int attributesDuringBox = -2;
     {
         HeldFile held(hosts());
+        ASSERT_TRUE(held.held());
         view.expectMessage("保存失败", MessageButtons::Ok, "错误", MessageResult::Ok,
                            [&] { attributesDuringBox = withoutArchive(FileIo::getAttributes(hosts())); });
         commands.saveToSystem();
@@ -145,7 +135,7 @@ TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEdited
          utf16(u"0.0.0.0 新行 新しい", true), utf16(u"\r\n# 끝", true) + "\x41"},
     };
     writeProfile("p", "");
-    addProfileEntry("p");
+    const int profile = addProfileEntry("p");
     for (const Case& c : cases) {
         const Text original = c.head + c.line + c.tail;
         const Text edited = c.head + c.newLine + c.tail;
@@ -163,7 +153,7 @@ TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEdited
         EXPECT_EQ(readFileBytes(hosts()), edited) << c.name << ", edited";
 
         writeProfile("p", original);
-        select(2);
+        select(profile);
         controller.onSaveProfile();
         EXPECT_EQ(profileOnDisk("p"), original) << c.name << ", unedited profile";
         edit(withSecondLine(view.editor, newLine));
@@ -230,8 +220,7 @@ TEST_F(EncodingTest, ACharacterTheEncodingCannotHoldIsSavedOnlyAfterTheQuestion)
 
     // The profile button asks the same, and so does a built-in text, which is ANSI.
     writeProfile("p", "# 中文");
-    addProfileEntry("p");
-    select(2);
+    select(addProfileEntry("p")); // after the profile that keeps the replaced system text
     edit(L"# 中文 한");
     view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
     controller.onSaveProfile();
@@ -269,6 +258,52 @@ TEST_F(EncodingTest, TheCurrentBufferKeepsCharactersItsEncodingCannotHold) {
     view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.saveToSystem();
     EXPECT_FALSE(fileExists(hosts()));
+}
+
+// The way back is the ordinary one: select the kept profile, save it to the system.
+TEST_F(SaveToSystemTest, TheReplacedTextIsKeptAsAProfileListedOnceAndRestoresIt) {
+    const Text own("10.0.0.1 \xB5\xB1\r\n\0after a zero", 26); // kept whole, past the zero byte
+    writeFileBytes(hosts(), own);
+    load("system");
+    select(1);
+    const Text preset = BuiltinTexts::adBlockPreset();
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok,
+                       [&] { EXPECT_EQ(profileOnDisk(keptName), own) << "kept before the box"; });
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), preset);
+    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, keptName}));
+    EXPECT_EQ(view.selection, 1);
+
+    // The kept profile is made again, and not listed twice.
+    DeleteFileA(profilePath(keptName).c_str());
+    writeFileBytes(hosts(), own);
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+    commands.saveToSystem();
+    EXPECT_EQ(profileOnDisk(keptName), own);
+    EXPECT_EQ(view.entries.size(), 3u);
+
+    // Restoring replaces the kept bytes with those it replaces; a save of the same bytes keeps nothing.
+    writeFileBytes(hosts(), "other");
+    writeProfile(keptName, "10.0.0.1 restored\r\n");
+    select(2);
+    for (const Text& keptAfter : {Text("other"), Text("other")}) {
+        view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+        commands.saveToSystem();
+        EXPECT_EQ(readFileBytes(hosts()), "10.0.0.1 restored\r\n");
+        EXPECT_EQ(profileOnDisk(keptName), keptAfter);
+    }
+    EXPECT_EQ(view.entries.size(), 3u);
+}
+
+TEST_F(SaveToSystemTest, ASaveGoesOnWhenTheReplacedTextCannotBeKept) {
+    writeFileBytes(hosts(), "old");
+    removeTree(HostsPaths::profileFolder());
+    writeFileBytes(HostsPaths::profileFolder(), "a file where the folder belongs");
+    load("new");
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), "new");
+    EXPECT_EQ(view.entries.size(), 2u);
 }
 
 // ---- import into the editor
@@ -352,6 +387,7 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
     CreateDirectoryA((run / "folder").c_str(), nullptr);
     writeFileBytes(run / "locked.txt", "locked");
     HeldFile held(run / "locked.txt");
+    ASSERT_TRUE(held.held());
     const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt", run / "*.txt", ""};
 
     load("system");
@@ -545,12 +581,13 @@ TEST_F(EditorCommandsTest, NewProfileOfAnExistingNameKeepsTheFileAndAddsNoEntry)
     EXPECT_EQ(view.entries.size(), 3u);
 }
 
-TEST_F(EditorCommandsTest, NewProfileThatCannotBeCreatedIsStillListed) {
+TEST_F(EditorCommandsTest, NewProfileThatCannotBeCreatedIsReportedAndNotListed) {
     removeTree(HostsPaths::profileFolder());
     writeFileBytes(HostsPaths::profileFolder(), "a file where the folder belongs");
-    view.expectPrompt("请输入名称", "hosts名", "p");
+    view.expectPrompt("请输入名称", "hosts名", "p")
+        .expectMessage("新建失败", MessageButtons::Ok, "", MessageResult::Ok);
     commands.newProfile();
-    EXPECT_EQ(view.entries.back(), "p");
+    EXPECT_EQ(view.entries.size(), 2u);
 }
 
 // ---- delete profile
@@ -574,7 +611,8 @@ TEST_F(EditorCommandsTest, DeleteProfileRemovesFileAndEntryAndShowsTheCurrentBuf
     EXPECT_EQ(profileOnDisk("q"), "profile q");
 }
 
-TEST_F(EditorCommandsTest, CancelledOrFailedDeleteShowsTheSelectedEntryAgain) {
+// Cancel changes nothing, the edits not yet saved included; a failed delete shows the entry again.
+TEST_F(EditorCommandsTest, CancelledDeleteKeepsTheEditsAndFailedDeleteShowsTheEntryAgain) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
     addProfileEntry("gone");
@@ -583,8 +621,10 @@ TEST_F(EditorCommandsTest, CancelledOrFailedDeleteShowsTheSelectedEntryAgain) {
     type(L"unstored edit");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
-    EXPECT_EQ(view.editor, L"profile p");
-    EXPECT_TRUE(fileExists(profilePath("p")));
+    EXPECT_EQ(view.editor, L"unstored edit");
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_TRUE(view.saveProfileEnabled);
+    EXPECT_EQ(profileOnDisk("p"), "profile p");
 
     select(3);
     type(L"edit");

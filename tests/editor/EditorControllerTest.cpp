@@ -2,11 +2,13 @@
 #include "tests/editor/EditorFixture.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 const Text currentName = "当前";
 const Text presetName = "广告屏蔽+谷歌加速";
+const Text cannotRead = "无法读取文件：";
 
 using EditorControllerTest = EditorFixture;
 
@@ -24,12 +26,40 @@ TEST_F(StartUpTest, PutsTheSystemTextIntoEditorAndCurrentBuffer) {
     EXPECT_EQ(controller.currentBuffer(), L"127.0.0.1 a\r\n");
 }
 
+// A hosts file that is there but cannot be read is reported once the window is up, once; a missing one is
+// the empty text in silence. Either way the editor and the Current buffer start empty.
+TEST_F(StartUpTest, AnUnreadableHostsFileIsReportedAfterShowingAndAMissingOneIsNot) {
+    enum Kind { Missing, Folder, Locked };
+    for (Kind kind : {Missing, Folder, Locked}) {
+        removeTree(hosts());
+        if (kind == Folder) {
+            ASSERT_TRUE(CreateDirectoryA(hosts().c_str(), nullptr));
+        }
+        if (kind == Locked) writeFileBytes(hosts(), "127.0.0.1 locked");
+        std::unique_ptr<HeldFile> held(kind == Locked ? new HeldFile(hosts()) : nullptr);
+        ASSERT_TRUE(!held || held->held());
+        FakeView window;
+        EditorController starting(window);
+        window.editor = L"left over";
+        starting.start();
+        EXPECT_TRUE(window.dialogs.empty()) << "reported before the window is up, case " << kind;
+        if (kind != Missing)
+            window.expectMessage(cannotRead + HostsPaths::systemHostsReadPath(), MessageButtons::Ok, "",
+                                 MessageResult::Ok);
+        starting.reportStartUpRead();
+        starting.reportStartUpRead();
+        window.verifyScriptDone();
+        EXPECT_EQ(window.editor, L"") << "case " << kind;
+        EXPECT_EQ(starting.currentBuffer(), L"") << "case " << kind;
+    }
+}
+
 TEST_F(StartUpTest, ListingAppendsEveryProfileAfterTheFixedEntriesAndMovesNoSelection) {
     writeProfile("b", "");
     writeProfile("\xB5\xB1", "");
     writeProfile("x.~saving", ""); // a killed save's leftover is no profile
     controller.start();
-    controller.listProfiles();
+    controller.listProfiles([this](const Text& name) { view.appendListEntry(name); });
     ASSERT_EQ(view.entries.size(), 4u);
     EXPECT_EQ(view.entries[0], currentName);
     EXPECT_EQ(view.entries[1], presetName);
@@ -170,6 +200,30 @@ TEST_F(EditorControllerTest, SelectingAProfileAgainReadsItsFileAgain) {
     type(L"recreated");
     controller.onSaveProfile();
     EXPECT_EQ(profileOnDisk("p"), "recreated");
+}
+
+// Saving the empty editor over a profile that could not be read would destroy it: the button waits until
+// the profile has been read. A missing profile is simply empty and may be saved.
+TEST_F(EditorControllerTest, AnUnreadableProfileIsReportedAndNotSavableUntilRead) {
+    writeProfile("locked", "locked text");
+    ASSERT_TRUE(CreateDirectoryA(profilePath("folder").c_str(), nullptr));
+    addProfileEntry("locked");
+    addProfileEntry("folder");
+    {
+        HeldFile held(profilePath("locked"));
+        ASSERT_TRUE(held.held());
+        for (const Text name : {"locked", "folder"}) {
+            select(0);
+            view.expectMessage(cannotRead + profilePath(name), MessageButtons::Ok, "", MessageResult::Ok,
+                               [&] { EXPECT_FALSE(view.saveProfileEnabled) << name; });
+            select(name == "locked" ? 2 : 3);
+            EXPECT_EQ(view.editor, L"") << name;
+            EXPECT_FALSE(view.saveProfileEnabled) << name;
+        }
+    }
+    select(2);
+    EXPECT_EQ(view.editor, L"locked text");
+    EXPECT_TRUE(view.saveProfileEnabled);
 }
 
 TEST_F(EditorControllerTest, SaveProfileWritesTheEditorTextAndChangesNothingElse) {

@@ -4,6 +4,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "tests/editor/FakeView.h"
+#include "tests/support/FileState.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -93,33 +93,50 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
     EXPECT_EQ(window.listEntryText(1), "广告屏蔽+谷歌加速");
     EXPECT_EQ(window.listSelection(), 0);
 
-    DWORD appendThread = 0;
-    HWND list =
-        GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
-    int index = -1;
-    std::thread worker([&] { index = window.appendListEntry("b 乗"); });
-    // The append waits for this thread to take the sent message.
-    for (int i = 0; i < 200 && index < 0; ++i) {
+    HWND main = window.windowHandle();
+    HWND list = GetDlgItem(GetDlgItem(main, ControlId::profileGroup), ControlId::profileList);
+    const std::vector<Text> names{"b 乗", "a", "c", "a"};
+    std::vector<int> indexes;
+    std::atomic<bool> done{false};
+    // The worker holds the feed it was given; another sender's private messages with pointers of its own
+    // come in between and change nothing.
+    std::thread worker([&, feed = window.listEntryFeed()] {
+        for (const Text& name : names) {
+            for (UINT message = WM_APP; message < WM_APP + 16; ++message)
+                SendMessageA(main, message, 1, static_cast<LPARAM>(0xDEADBEE0));
+            indexes.push_back(feed.append(name));
+        }
+        done = true;
+    });
+    // The appends wait for this thread to take the sent messages.
+    for (int i = 0; i < 2000 && !done; ++i) {
         pump();
         Sleep(5);
     }
     worker.join();
-    appendThread = GetWindowThreadProcessId(list, nullptr);
-    EXPECT_EQ(appendThread, GetCurrentThreadId());
-    EXPECT_EQ(index, 2);
-    EXPECT_EQ(window.appendListEntry("a"), 3) << "no sorting";
-    EXPECT_EQ(window.listEntryText(2), "b 乗");
+    EXPECT_EQ(indexes, (std::vector<int>{2, 3, 4, 5})) << "in order, no sorting";
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(window.listEntryText(static_cast<int>(i) + 2), names[i]);
+    EXPECT_EQ(window.appendListEntry("d"), 6) << "and on the UI thread itself";
     EXPECT_EQ(window.listSelection(), 0) << "appending does not move the selection";
 
     for (const auto& [asked, expected] :
-         std::vector<std::pair<int, int>>{{3, 3}, {9, 3}, {-1, -1}, {-5, -1}, {1, 1}}) {
+         std::vector<std::pair<int, int>>{{6, 6}, {9, 6}, {-1, -1}, {-5, -1}, {1, 1}}) {
         window.setListSelection(asked);
         EXPECT_EQ(window.listSelection(), expected) << asked;
     }
     EXPECT_EQ(window.listEntryText(-1), "");
-    EXPECT_EQ(window.listEntryText(4), "");
+    EXPECT_EQ(window.listEntryText(7), "");
     window.removeListEntry(0);
     EXPECT_EQ(window.listEntryText(0), "广告屏蔽+谷歌加速");
+
+    // Once the window is gone, a worker's append just fails.
+    const ListEntryFeed feed = window.listEntryFeed();
+    DestroyWindow(window.windowHandle());
+    int late = 0;
+    std::thread([&] { late = feed.append("late"); }).join();
+    EXPECT_EQ(late, -1);
 }
 
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
