@@ -133,9 +133,12 @@ bool findEditor(Child& child) {
     return child.main != nullptr;
 }
 
+// Asked in the editor's own character set: asked in the other one, the system converts the whole text to
+// count it, a cost of the harness's and not of the program's (the inputs are ASCII, so both counts agree).
 LRESULT textLength(HWND editor) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
+    const auto ask = IsWindowUnicode(editor) ? SendMessageTimeoutW : SendMessageTimeoutA;
+    if (!ask(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
         fail("the editor does not answer");
     return static_cast<LRESULT>(length);
 }

@@ -81,8 +81,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
     bool preTranslate(const MSG& message);
 
-    Text editorText() override;
-    void writeEditorText(const Text& text) override;
+    WideText editorText() override;
+    void writeEditorText(const WideText& text) override;
     void setEditorReadOnly(bool readOnly) override;
     bool isManualEditChecked() override;
     void setSaveProfileEnabled(bool enabled) override;

@@ -140,12 +140,13 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
 }
 
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
-    EXPECT_EQ(window.editorText(), "");
+    EXPECT_EQ(window.editorText(), L"");
     HWND editor = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::editorGroup), ControlId::editor);
     EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
-    Text large;
+    // Characters of every script, not only those of the ANSI code page.
+    WideText large;
     while (large.size() < 200 * 1024)
-        large += "127.0.0.1\tname\r\n# 注释\r\n";
+        large += L"127.0.0.1\tname\r\n# 注释 かな 한국어 \U0001F600\r\n";
     window.writeEditorText(large);
     EXPECT_EQ(window.editorText(), large);
     window.setEditorReadOnly(false);
