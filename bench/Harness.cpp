@@ -197,11 +197,12 @@ bool findEditor(Child& child) {
     return child.main != nullptr;
 }
 
-// In characters: the W message is answered from the control's own count, while the A one converts the
-// whole text to count its bytes, which polled finely would take the program's time from its own work.
+// Asked in the editor's own character set: asked in the other one, the system converts the whole text to
+// count it, a cost of the harness's and not of the program's (the inputs are ASCII, so both counts agree).
 LRESULT textLength(HWND editor) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
+    const auto ask = IsWindowUnicode(editor) ? SendMessageTimeoutW : SendMessageTimeoutA;
+    if (!ask(editor, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
         fail("the editor does not answer");
     return static_cast<LRESULT>(length);
 }

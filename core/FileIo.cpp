@@ -228,6 +228,14 @@ bool writeAll(const Text& path, const char* data, std::size_t size) {
     return replaceThroughTemporary(path, [data, size](HANDLE file) { return writeBytes(file, data, size); });
 }
 
+bool writeAll(const Text& path, std::span<const std::string_view> pieces) {
+    return replaceThroughTemporary(path, [pieces](HANDLE file) {
+        for (const std::string_view piece : pieces)
+            if (!writeBytes(file, piece.data(), piece.size())) return false;
+        return true;
+    });
+}
+
 bool replaceByCopy(const Text& source, const Text& target) {
     return replaceThroughTemporary(target, [&source](HANDLE file) {
         // Shared as readAll shares: a source that another process is writing is not copied half-made.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string_view>
 
 // The only code that touches the file system. No operation throws or shows anything: each reports
 // failure in its result. Only the replacing writers wait, and only out a brief lock (see below).
@@ -41,6 +43,8 @@ bool wholeFileFits(std::uint64_t fileSize, std::uint64_t largestBuffer);
 bool writeAll(const Text& path, const Bytes& data);
 // The same for bytes held elsewhere (a text being saved), without copying them first.
 bool writeAll(const Text& path, const char* data, std::size_t size);
+// The same for a file made of pieces, written one after another, without joining them first.
+bool writeAll(const Text& path, std::span<const std::string_view> pieces);
 // The same with the content of the file `source`, streamed: a source that cannot be opened or read to
 // its end, or that is the target itself, leaves the target as it was.
 bool replaceByCopy(const Text& source, const Text& target);

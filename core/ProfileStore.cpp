@@ -64,21 +64,29 @@ CreateOutcome create(const Text& name) {
                                                                      : CreateOutcome::Failed;
 }
 
-Text read(const Text& name) {
-    Text text;
-    read(name, text);
-    return text;
+TextSource read(const Text& name) {
+    TextSource source;
+    read(name, source);
+    return source;
 }
 
-FileIo::ReadResult read(const Text& name, Text& text) {
-    text.clear();
-    if (!isPlainName(name)) return FileIo::ReadResult::Missing;
-    return FileIo::readFileText(HostsPaths::profileFile(name), text);
+FileIo::ReadResult read(const Text& name, TextSource& source) {
+    Bytes bytes;
+    const FileIo::ReadResult result = isPlainName(name)
+                                          ? FileIo::readFile(HostsPaths::profileFile(name), bytes)
+                                          : FileIo::ReadResult::Missing;
+    source = TextSource::detected(std::move(bytes));
+    return result;
+}
+
+bool write(const Text& name, std::span<const std::string_view> pieces) {
+    if (!isPlainName(name)) return false;
+    return FileIo::writeAll(HostsPaths::profileFile(name), pieces);
 }
 
 bool write(const Text& name, const Text& text) {
-    if (!isPlainName(name)) return false;
-    return FileIo::writeAll(HostsPaths::profileFile(name), FileIo::bytesFromText(text));
+    const std::string_view whole(text);
+    return write(name, std::span<const std::string_view>(&whole, 1));
 }
 
 bool remove(const Text& name) {

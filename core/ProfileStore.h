@@ -1,8 +1,11 @@
 #pragma once
 #include "core/FileIo.h"
 #include "core/Text.h"
+#include "core/TextSource.h"
 
 #include <functional>
+#include <span>
+#include <string_view>
 
 enum class ImportOutcome { Copied, CopyFailedAfterCreatingFolder, FolderCreationFailed };
 enum class CreateOutcome { Created, AlreadyExists, Failed };
@@ -21,11 +24,14 @@ bool isPlainName(const Text& name);
 void list(const std::function<void(const Text& name)>& receiver);
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
-Text read(const Text& name);
+// The profile's bytes and their encoding; no bytes when it cannot be read.
+TextSource read(const Text& name);
 // The same, telling a missing profile (or a refused name) from one that cannot be read.
-FileIo::ReadResult read(const Text& name, Text& text);
-// Replaces the profile's content all or nothing; the folder is not created. False when the profile kept
-// its old content (or stayed missing): locked, read-only, hidden, no folder, a path too long.
+FileIo::ReadResult read(const Text& name, TextSource& source);
+// Replaces the profile's content all or nothing with the pieces, one after another; the folder is not
+// created. False when the profile kept its old content (or stayed missing): locked, read-only, hidden, no
+// folder, a path too long.
+bool write(const Text& name, std::span<const std::string_view> pieces);
 bool write(const Text& name, const Text& text);
 bool remove(const Text& name);
 // All or nothing, as write; an existing profile that is read-only, hidden, system or locked is kept.

@@ -7,7 +7,27 @@
 
 namespace SystemHostsBackup {
 
+namespace {
+
+// Whether `bytes` are the pieces one after another, compared without joining them.
+bool samePieces(const Bytes& bytes, std::span<const std::string_view> pieces) {
+    std::size_t at = 0;
+    for (const std::string_view piece : pieces) {
+        if (piece.size() > bytes.size() - at || !std::equal(piece.begin(), piece.end(), bytes.begin() + at))
+            return false;
+        at += piece.size();
+    }
+    return at == bytes.size();
+}
+
+} // namespace
+
 KeepOutcome keepReplacedBytes(const Text& text) {
+    const std::string_view whole(text);
+    return keepReplacedBytes(std::span<const std::string_view>(&whole, 1));
+}
+
+KeepOutcome keepReplacedBytes(std::span<const std::string_view> pieces) {
     Bytes old;
     switch (FileIo::readFile(HostsPaths::systemHostsWritePath(), old)) {
     case FileIo::ReadResult::Missing:
@@ -18,8 +38,7 @@ KeepOutcome keepReplacedBytes(const Text& text) {
         break;
     }
     // The whole file, bytes after a zero byte included: those are lost by the save too.
-    if (old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin()))
-        return KeepOutcome::NotNeeded;
+    if (samePieces(old, pieces)) return KeepOutcome::NotNeeded;
 
     const Text profile = HostsPaths::profileFile(profileName);
     FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already

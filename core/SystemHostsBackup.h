@@ -1,6 +1,9 @@
 #pragma once
 #include "core/Text.h"
 
+#include <span>
+#include <string_view>
+
 // Before a save to the system replaces the hosts file, the bytes it replaces are kept as a profile, so
 // that the user's own entries can be had back: select that profile, then save it to the system.
 namespace SystemHostsBackup {
@@ -13,7 +16,9 @@ constexpr const char* profileName = "保存前的系统hosts";
 enum class KeepOutcome { NotNeeded, Created, Replaced, Failed };
 
 // Keeps the current bytes of the system hosts file (at its write path) as the profile profileName when
-// they differ from `text`, all or nothing. Whatever the outcome, the save itself is to go on.
+// they differ from the bytes being saved, `pieces` one after another, all or nothing. Whatever the
+// outcome, the save itself is to go on.
+KeepOutcome keepReplacedBytes(std::span<const std::string_view> pieces);
 KeepOutcome keepReplacedBytes(const Text& text);
 
 } // namespace SystemHostsBackup

@@ -5,20 +5,30 @@
 
 namespace SystemHostsFile {
 
-Text load() {
-    return FileIo::readText(HostsPaths::systemHostsReadPath());
+TextSource load() {
+    TextSource source;
+    load(source);
+    return source;
 }
 
-FileIo::ReadResult load(Text& text) {
-    return FileIo::readFileText(HostsPaths::systemHostsReadPath(), text);
+FileIo::ReadResult load(TextSource& source) {
+    Bytes bytes;
+    const FileIo::ReadResult result = FileIo::readFile(HostsPaths::systemHostsReadPath(), bytes);
+    source = TextSource::detected(std::move(bytes));
+    return result;
 }
 
-SaveOutcome write(const Text& text) {
+SaveOutcome write(std::span<const std::string_view> pieces) {
     const Text path = HostsPaths::systemHostsWritePath();
     // -1 (unreadable or missing) is not "none" either, so the clearing is attempted then too.
     if (FileIo::getAttributes(path) != FileIo::noAttributes)
         FileIo::setAttributes(path, FileIo::noAttributes);
-    return FileIo::writeAll(path, text.data(), text.size()) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    return FileIo::writeAll(path, pieces) ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+SaveOutcome write(const Text& text) {
+    const std::string_view whole(text);
+    return write(std::span<const std::string_view>(&whole, 1));
 }
 
 void markSystem() {

@@ -1,19 +1,24 @@
 #pragma once
 #include "core/FileIo.h"
 #include "core/Text.h"
+#include "core/TextSource.h"
+
+#include <span>
+#include <string_view>
 
 enum class SaveOutcome { Saved, Failed };
 
 // The system hosts file: read once at start-up, written when the user saves to the system.
 namespace SystemHostsFile {
 
-// The text of the system hosts file; empty when it cannot be read.
-Text load();
+// The bytes of the system hosts file and their encoding; no bytes when it cannot be read.
+TextSource load();
 // The same, telling a missing file (an empty hosts, as designed) from one that cannot be read.
-FileIo::ReadResult load(Text& text);
+FileIo::ReadResult load(TextSource& source);
 
 // A save is two steps with the outcome shown between them: write, then markSystem.
-// Clears the file's attributes when it has any, and writes `text`.
+// Clears the file's attributes when it has any, and writes the pieces one after another.
+SaveOutcome write(std::span<const std::string_view> pieces);
 SaveOutcome write(const Text& text);
 // Leaves the file with the System attribute alone; a failure is not reported.
 void markSystem();

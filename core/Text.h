@@ -6,5 +6,8 @@
 // text stands for "nothing".
 using Text = std::string;
 
+// The characters the editor shows, in UTF-16.
+using WideText = std::wstring;
+
 // One whole file in memory; may hold zero bytes.
 using Bytes = std::vector<char>;

@@ -8,19 +8,24 @@
 
 #include "Version.h"
 
+#include <optional>
+#include <utility>
+
 namespace {
-const Text lineBreak = "\r\n";
+const WideText lineBreak = L"\r\n";
 } // namespace
 
 EditorCommands::EditorCommands(EditorView& view, EditorController& controller)
     : view_(view), controller_(controller) {}
 
 void EditorCommands::saveToSystem() {
-    const Text text = view_.editorText();
+    const std::optional<BytesToSave> save = controller_.bytesToSave();
+    if (!save) return; // the user kept the file as it is
+    const auto pieces = save->pieces();
     // The replaced text stays to be had back; when it cannot be kept, the save goes on all the same.
-    if (SystemHostsBackup::keepReplacedBytes(text) == SystemHostsBackup::KeepOutcome::Created)
+    if (SystemHostsBackup::keepReplacedBytes(pieces) == SystemHostsBackup::KeepOutcome::Created)
         listProfileOnce(SystemHostsBackup::profileName);
-    if (SystemHostsFile::write(text) == SaveOutcome::Saved)
+    if (SystemHostsFile::write(pieces) == SaveOutcome::Saved)
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
     else
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");
@@ -44,20 +49,27 @@ void EditorCommands::importFiles(const std::vector<Text>& paths) {
 
     // Read only after the answer; a source that cannot be read changes nothing rather than counting as
     // the empty text, which would wipe the editor (and the Current buffer).
-    Text fileText;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::vector<TextSource> sources;
+    for (const Text& path : paths) {
         Bytes data;
-        if (!FileIo::readWhole(paths[i], data)) {
-            view_.showMessage("无法读取文件：" + paths[i], MessageButtons::Ok);
+        if (!FileIo::readWhole(path, data)) {
+            view_.showMessage("无法读取文件：" + path, MessageButtons::Ok);
             return;
         }
-        if (i > 0) fileText += lineBreak;
-        fileText += FileIo::textFromBytes(data);
+        sources.push_back(TextSource::detected(std::move(data)));
     }
-    if (answer == MessageResult::Yes)
-        controller_.setEditorText(view_.editorText() + lineBreak + fileText);
-    else
-        controller_.setEditorText(fileText);
+    // Appended, the files' texts take the editor's encoding; replacing it, the first file's.
+    if (answer == MessageResult::No && sources.size() == 1) {
+        controller_.setEditorText(std::move(sources.front()));
+        return;
+    }
+    WideText text = answer == MessageResult::Yes ? view_.editorText() + lineBreak : WideText();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i > 0) text += lineBreak;
+        text += sources[i].decoded();
+    }
+    controller_.setEditorText(text,
+                              answer == MessageResult::Yes ? controller_.shownSource() : sources.front());
 }
 
 void EditorCommands::importIntoEditor() {

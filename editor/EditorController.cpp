@@ -5,12 +5,30 @@
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
 
+#include <utility>
+
+namespace {
+
+bool unchanged(const EditedBytes& edited) {
+    return edited.middle.empty() && edited.headEnd == edited.tailBegin;
+}
+
+Bytes joined(const BytesToSave& save) {
+    Bytes bytes;
+    bytes.reserve(save.edited.size());
+    for (const std::string_view piece : save.pieces())
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+}
+
+} // namespace
+
 EditorController::EditorController(EditorView& view) : view_(view) {}
 
 void EditorController::start() {
-    Text text;
-    startUpUnreadable_ = SystemHostsFile::load(text) == FileIo::ReadResult::Unreadable;
-    setEditorText(text);
+    TextSource source;
+    startUpUnreadable_ = SystemHostsFile::load(source) == FileIo::ReadResult::Unreadable;
+    setEditorText(std::move(source));
 }
 
 void EditorController::reportStartUpRead() {
@@ -25,18 +43,43 @@ void EditorController::listProfiles(const std::function<void(const Text&)>& appe
 
 void EditorController::takeCurrentFromEditor() {
     if (!editorHoldsCurrent_) return;
-    currentBuffer_ = view_.editorText();
     editorHoldsCurrent_ = false;
+    currentSource_ = shown_;
+    currentText_.reset();
+    if (shownIsSource_) return;
+    WideText text = view_.editorText();
+    const BytesToSave edited{shown_.bytes, shown_.splice(text)};
+    if (!edited.edited.everyCharacterHeld)
+        currentText_ = std::move(text);
+    else if (!unchanged(edited.edited))
+        // Held as the bytes a save would write: they decode to the same characters in half the room.
+        currentSource_.bytes = std::make_shared<const Bytes>(joined(edited));
 }
 
-void EditorController::setEditorText(const Text& text) {
-    // The editor's text is about to go: keep it first if it is the Current buffer.
-    takeCurrentFromEditor();
+void EditorController::setEditorText(const WideText& text, TextSource source) {
+    // The editor's text is about to go: keep it first if it is the Current buffer, unless the new text
+    // takes its place anyway.
+    if (view_.listSelection() == BuiltinTexts::ListEntry::current)
+        editorHoldsCurrent_ = false;
+    else
+        takeCurrentFromEditor();
     view_.writeEditorText(text);
-    onEditorTextChanged();
+    shown_ = std::move(source);
+    shownIsSource_ = false;
+    noteTextChange();
+}
+
+void EditorController::setEditorText(TextSource source) {
+    setEditorText(source.decoded(), source);
+    shownIsSource_ = true;
 }
 
 void EditorController::onEditorTextChanged() {
+    shownIsSource_ = false;
+    noteTextChange();
+}
+
+void EditorController::noteTextChange() {
     if (view_.listSelection() != BuiltinTexts::ListEntry::current) return;
     editorHoldsCurrent_ = true;
 }
@@ -45,18 +88,23 @@ void EditorController::onListSelectionChanged() {
     const int selection = view_.listSelection();
     if (selection == BuiltinTexts::ListEntry::current) {
         view_.setSaveProfileEnabled(false);
-        // Taken first, so that setEditorText leaves currentBuffer_ alone while it writes from it.
         takeCurrentFromEditor();
-        setEditorText(currentBuffer_);
+        TextSource source = std::move(currentSource_);
+        std::optional<WideText> text = std::move(currentText_);
+        currentText_.reset();
+        if (text)
+            setEditorText(*text, std::move(source));
+        else
+            setEditorText(std::move(source));
     } else if (selection == BuiltinTexts::ListEntry::preset) {
         view_.setSaveProfileEnabled(false);
-        setEditorText(BuiltinTexts::adBlockPreset());
+        setEditorText(TextSource::ansi(BuiltinTexts::adBlockPreset()));
     } else {
         // -1 reads as the empty name, whose profile is missing: the empty text.
         const Text name = view_.listEntryText(selection);
-        Text text;
-        const bool unreadable = ProfileStore::read(name, text) == FileIo::ReadResult::Unreadable;
-        setEditorText(text);
+        TextSource source;
+        const bool unreadable = ProfileStore::read(name, source) == FileIo::ReadResult::Unreadable;
+        setEditorText(std::move(source));
         // The empty editor is not the profile's text: saving it would destroy the profile.
         view_.setSaveProfileEnabled(!unreadable);
         if (unreadable)
@@ -69,17 +117,40 @@ void EditorController::onManualEditToggled() {
 }
 
 void EditorController::onFillXpDefault() {
-    setEditorText(BuiltinTexts::xpDefaultText());
+    setEditorText(TextSource::ansi(BuiltinTexts::xpDefaultText()));
 }
 
 void EditorController::onSaveProfile() {
     const Text name = view_.listEntryText(view_.listSelection());
-    // With nothing selected (the empty name) there is no profile, so nothing failed to be saved.
-    if (!ProfileStore::write(name, view_.editorText()) && !name.empty())
+    // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
+    if (name.empty()) return;
+    const std::optional<BytesToSave> save = bytesToSave();
+    if (save && !ProfileStore::write(name, save->pieces()))
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
-Text EditorController::currentBuffer() {
+std::optional<BytesToSave> EditorController::bytesToSave() {
+    const WideText text = view_.editorText();
+    BytesToSave save{shown_.bytes, shown_.splice(text)};
+    // Only the ANSI code page lacks characters; UTF-8 lacks only halves of surrogate pairs, no characters.
+    if (save.edited.everyCharacterHeld || shown_.encoding != TextEncoding::Ansi) return save;
+    if (view_.showMessage("原编码无法保存部分字符，改用UTF-8编码保存么?", MessageButtons::OkCancel) !=
+        MessageResult::Ok)
+        return std::nullopt;
+    // From now on the text is UTF-8, so that later saves keep it. No byte order mark: not every reader of
+    // a hosts file skips one.
+    EncodedText utf8 = encodeText(text, TextEncoding::Utf8);
+    shown_ = {TextEncoding::Utf8, std::make_shared<const Bytes>(std::move(utf8.bytes))};
+    const std::size_t size = shown_.size();
+    return BytesToSave{shown_.bytes, EditedBytes{size, Bytes(), size, size, true}};
+}
+
+WideText EditorController::currentBuffer() {
     takeCurrentFromEditor();
-    return currentBuffer_;
+    return currentText_ ? *currentText_ : currentSource_.decoded();
+}
+
+TextSource EditorController::currentSource() {
+    takeCurrentFromEditor();
+    return currentSource_;
 }

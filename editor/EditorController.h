@@ -1,10 +1,13 @@
 #pragma once
+#include "core/TextSource.h"
 #include "editor/EditorView.h"
 
 #include <functional>
+#include <optional>
 
-// Holds the window state that lasts between events (the Current buffer) and makes every decision about
-// the editor. Every operation runs on the UI thread.
+// Holds the window state that lasts between events (the Current buffer, and where the text shown and the
+// Current buffer came from) and makes every decision about the editor. Every operation runs on the UI
+// thread.
 class EditorController {
   public:
     explicit EditorController(EditorView& view);
@@ -21,23 +24,41 @@ class EditorController {
     void listProfiles(const std::function<void(const Text&)>& append);
 
     void onListSelectionChanged();
+    // A change the user made to the editor's text.
     void onEditorTextChanged();
     void onManualEditToggled();
     void onFillXpDefault();
     void onSaveProfile();
-    // The only way to replace the editor's text: writes it, then runs onEditorTextChanged once.
-    void setEditorText(const Text& text);
+    // The only way to replace the editor's text: writes it, then runs the text-changed reaction once. The
+    // text keeps `source`: its encoding, and its bytes for every character decoded from them.
+    void setEditorText(const WideText& text, TextSource source);
+    // The text of `source`, decoded.
+    void setEditorText(TextSource source);
 
-    // The text kept under the entry "当前".
-    Text currentBuffer();
+    // Where the text shown came from; a text put together from it and more keeps it.
+    const TextSource& shownSource() const { return shown_; }
+    // The bytes a save writes for the editor's text, in the text's own encoding; first, when that encoding
+    // cannot hold every character, the question whether to save in UTF-8 instead. Nothing on Cancel.
+    std::optional<BytesToSave> bytesToSave();
+
+    // The text kept under the entry "当前", and where it came from.
+    WideText currentBuffer();
+    TextSource currentSource();
 
   private:
-    // Brings currentBuffer_ up to date when the editor holds the Current buffer's latest text.
+    // Brings the Current buffer up to date when the editor holds its latest text.
     void takeCurrentFromEditor();
+    void noteTextChange();
 
     EditorView& view_;
-    Text currentBuffer_;
-    // Set by a text change under entry 0: the editor holds the Current buffer, and the copy is made only
+    TextSource shown_;
+    // The editor holds exactly shown_.decoded(): nothing typed, nothing put together.
+    bool shownIsSource_ = true;
+    // The Current buffer while the editor does not hold it: currentSource_ decoded, or currentText_ when
+    // that encoding cannot hold its characters.
+    TextSource currentSource_;
+    std::optional<WideText> currentText_;
+    // Set by a text change under entry 0: the editor holds the Current buffer, which is taken from it only
     // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
     bool editorHoldsCurrent_ = false;
     bool startUpUnreadable_ = false;

@@ -25,6 +25,8 @@ class EditorFeed {
     // Abandons the slices still to come; the editor keeps what is in.
     void stop();
     bool running() const { return editor_ != nullptr; }
+    // The whole text while the feed runs.
+    const std::wstring& text() const { return text_; }
     // True during the feed's own writes to the editor, whose change notifications are not the user's.
     bool writing() const { return writing_; }
 

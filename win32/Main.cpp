@@ -13,10 +13,12 @@ namespace {
 // Until WM_QUIT; its value is the exit code.
 UINT runMessageLoop(MainWindow& window) {
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // Unicode messages, so that a character typed into the editor arrives whole, whether the ANSI code
+    // page has it or not; the ANSI windows get theirs converted.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (window.preTranslate(message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return static_cast<UINT>(message.wParam);
 }

@@ -1,6 +1,7 @@
 #include "win32/MainWindow.h"
 
 #include "core/BuiltinTexts.h"
+#include "core/TextEncoding.h"
 #include "win32/ControlIds.h"
 #include "win32/TabRing.h"
 
@@ -170,10 +171,18 @@ bool MainWindow::createHidden() {
                                       ControlId::saveSystemButton);
     editorGroup_ = createControl(window_.get(), "BUTTON", editorCaption, groupBox, 0, 138, -2, 515, 434,
                                  ControlId::editorGroup);
-    editor_ = createControl(editorGroup_, "EDIT", BuiltinTexts::initialEditorText().c_str(),
-                            WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL |
-                                WS_TABSTOP | ES_READONLY,
-                            WS_EX_CLIENTEDGE, 4, 11, 505, 415, ControlId::editor);
+    // A Unicode control, so that it shows the characters of every encoding a hosts file comes in; its
+    // notifications reach the window as any other control's do.
+    const Text& initialText = BuiltinTexts::initialEditorText();
+    editor_ =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT",
+                        decodeText(initialText.data(), initialText.size(), TextEncoding::Ansi).c_str(),
+                        WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL |
+                            ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP | ES_READONLY,
+                        4, 11, 505, 415, editorGroup_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId::editor)), instance_, nullptr);
+    if (editor_)
+        SendMessageW(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     fillXpButton_ = createControl(window_.get(), "BUTTON", "填入xp默认hosts", pushButton, 0, 5, 345, 130, 39,
                                   ControlId::fillXpButton);
     for (HWND control : {saveProfileButton_, profileGroup_, profileList_, manualEditBox_, saveSystemButton_,
@@ -409,23 +418,22 @@ void MainWindow::onDrop(const std::vector<Text>& paths) {
     if (commands_) commands_->importDroppedFiles(paths);
 }
 
-Text MainWindow::editorText() {
+WideText MainWindow::editorText() {
     // While a text goes in, the editor holds only part of it: every reader gets the whole text.
-    if (feed_.running()) return pendingText_;
-    return windowText(editor_);
+    if (feed_.running()) return feed_.text();
+    WideText text(static_cast<std::size_t>(GetWindowTextLengthW(editor_)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(editor_, text.data(), static_cast<int>(text.size()))));
+    return text;
 }
 
-void MainWindow::writeEditorText(const Text& text) {
+void MainWindow::writeEditorText(const WideText& text) {
     // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
     // reported.
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-        CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
-    if (!feed_.start(editor_, std::move(wide))) {
+    if (!feed_.start(editor_, text)) {
         endLoad();
         return;
     }
-    pendingText_ = text;
     SendMessageA(editor_, EM_SETREADONLY, TRUE, 0);
     showLoadProgress(0);
 }
@@ -435,7 +443,6 @@ void MainWindow::showLoadProgress(int percent) {
 }
 
 void MainWindow::endLoad() {
-    pendingText_ = Text();
     SendMessageA(editor_, EM_SETREADONLY, editorReadOnly_ ? TRUE : FALSE, 0);
     if (windowText(editorGroup_) != editorCaption) SetWindowTextA(editorGroup_, editorCaption);
 }

@@ -82,8 +82,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
     bool preTranslate(const MSG& message);
 
-    Text editorText() override;
-    void writeEditorText(const Text& text) override;
+    WideText editorText() override;
+    void writeEditorText(const WideText& text) override;
     void setEditorReadOnly(bool readOnly) override;
     bool isManualEditChecked() override;
     void setSaveProfileEnabled(bool enabled) override;
@@ -135,7 +135,6 @@ class MainWindow final : public EditorView, public MakerToolItem {
     HWND focusToRestore_ = nullptr;
     bool editorReadOnly_ = true; // as the controller last set it; held back while a text goes in
     EditorFeed feed_;
-    Text pendingText_; // the whole text while the feed puts it in
 
     EditorController* controller_ = nullptr;
     EditorCommands* commands_ = nullptr;

@@ -15,6 +15,12 @@ namespace {
 // Wine reports the archive bit on every file.
 constexpr DWORD kArchive = FILE_ATTRIBUTE_ARCHIVE;
 
+// The bytes read for a profile, all of them.
+Text bytesRead(const Text& name) {
+    const TextSource source = ProfileStore::read(name);
+    return Text(source.data(), source.size());
+}
+
 std::vector<Text> listed() {
     std::vector<Text> names;
     ProfileStore::list([&](const Text& name) { names.push_back(name); });
@@ -69,7 +75,7 @@ class ProfileStoreTest : public ::testing::Test {
 
 TEST_F(ProfileStoreTest, WithoutAFolderNothingIsListedReadWrittenOrRemoved) {
     EXPECT_TRUE(listed().empty());
-    EXPECT_EQ(ProfileStore::read("a"), "");
+    EXPECT_EQ(bytesRead("a"), "");
     ProfileStore::write("a", "127.0.0.1 a");
     EXPECT_FALSE(fileExists(diy())) << "write must not create the folder";
     EXPECT_FALSE(ProfileStore::remove("a"));
@@ -80,7 +86,7 @@ TEST_F(ProfileStoreTest, CreateMakesTheFolderAndAnEmptyProfile) {
     EXPECT_EQ(ProfileStore::create("new"), CreateOutcome::Created);
     ASSERT_TRUE(fileExists(profile("new")));
     EXPECT_EQ(readFileBytes(profile("new")), "");
-    EXPECT_EQ(ProfileStore::read("new"), "");
+    EXPECT_EQ(bytesRead("new"), "");
     EXPECT_EQ(listed(), std::vector<Text>{"new"});
 }
 
@@ -148,13 +154,21 @@ TEST_F(ProfileStoreTest, CreateNeverChangesAnExistingProfile) {
     EXPECT_EQ(GetFileAttributesA(profile("locked").c_str()) & ~kArchive, DWORD{FILE_ATTRIBUTE_READONLY});
 }
 
-TEST_F(ProfileStoreTest, ReadStopsAtAZeroByteAndWritingItBackShortensTheFile) {
+// The text ends at a zero byte, but the bytes are kept whole: a save of the unedited text writes them.
+TEST_F(ProfileStoreTest, ReadKeepsEveryByteWithItsEncodingAndWriteJoinsPieces) {
     makeFolder();
-    writeFileBytes(profile("z"), Text("127.0.0.1 a\0rest", 17));
-    const Text text = ProfileStore::read("z");
-    EXPECT_EQ(text, "127.0.0.1 a");
-    ProfileStore::write("z", text);
-    EXPECT_EQ(readFileBytes(profile("z")), "127.0.0.1 a");
+    const Text bytes("\xEF\xBB\xBF"
+                     "127.0.0.1 a\0rest",
+                     20);
+    writeFileBytes(profile("z"), bytes);
+    const TextSource source = ProfileStore::read("z");
+    EXPECT_EQ(source.encoding, TextEncoding::Utf8Bom);
+    EXPECT_EQ(bytesRead("z"), bytes);
+    EXPECT_EQ(source.decoded(), L"127.0.0.1 a");
+    const std::string_view pieces[] = {"12", "", "7.0.0.1"};
+    ProfileStore::write("z", pieces);
+    EXPECT_EQ(readFileBytes(profile("z")), "127.0.0.1");
+    EXPECT_EQ(ProfileStore::read("missing").size(), 0u);
     ProfileStore::write("z", "");
     EXPECT_TRUE(fileExists(profile("z")));
     EXPECT_EQ(readFileBytes(profile("z")), "");
@@ -234,7 +248,7 @@ TEST_P(HostileNameTest, TouchesNoFileAnywhere) {
     EXPECT_EQ(snapshot(run_.path()), before) << "remove";
     EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::FolderCreationFailed);
     EXPECT_EQ(snapshot(run_.path()), before) << "importCopy";
-    EXPECT_EQ(ProfileStore::read(name), "");
+    EXPECT_EQ(bytesRead(name), "");
     EXPECT_FALSE(ProfileStore::isPlainName(name));
 }
 
@@ -259,9 +273,9 @@ TEST_P(AcceptedNameTest, WorksInsideTheFolder) {
     EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created);
     EXPECT_EQ(ProfileStore::create(name), CreateOutcome::AlreadyExists);
     ProfileStore::write(name, "written");
-    EXPECT_EQ(ProfileStore::read(name), "written");
+    EXPECT_EQ(bytesRead(name), "written");
     EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied);
-    EXPECT_EQ(ProfileStore::read(name), "imported");
+    EXPECT_EQ(bytesRead(name), "imported");
 
     // One file, directly in the folder, and nothing else anywhere.
     const std::map<Text, Text> files = snapshot(run_.path());
@@ -289,9 +303,9 @@ TEST_F(ProfileStoreTest, ProfilesAtTheEdgeOfThePathLimitSaveAndImport) {
         ASSERT_EQ(profile(name).size(), length);
         EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created) << length;
         EXPECT_TRUE(ProfileStore::write(name, "written")) << length;
-        EXPECT_EQ(ProfileStore::read(name), "written") << length;
+        EXPECT_EQ(bytesRead(name), "written") << length;
         EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied) << length;
-        EXPECT_EQ(ProfileStore::read(name), "imported") << length;
+        EXPECT_EQ(bytesRead(name), "imported") << length;
         EXPECT_EQ(listed(), std::vector<Text>{name}) << "no temporary file left, " << length;
         EXPECT_TRUE(ProfileStore::remove(name)) << length;
     }
@@ -338,18 +352,18 @@ TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
     const struct {
         const char* name;
         FileIo::ReadResult result;
-        const char* text;
+        const wchar_t* text;
     } cases[] = {
-        {"here", FileIo::ReadResult::Read, "127.0.0.1 a"},
-        {"gone", FileIo::ReadResult::Missing, ""},
-        {"", FileIo::ReadResult::Missing, ""},
-        {"locked", FileIo::ReadResult::Unreadable, ""},
-        {"folder", FileIo::ReadResult::Unreadable, ""},
+        {"here", FileIo::ReadResult::Read, L"127.0.0.1 a"},
+        {"gone", FileIo::ReadResult::Missing, L""},
+        {"", FileIo::ReadResult::Missing, L""},
+        {"locked", FileIo::ReadResult::Unreadable, L""},
+        {"folder", FileIo::ReadResult::Unreadable, L""},
     };
     for (const auto& c : cases) {
-        Text text = "stale";
-        EXPECT_EQ(ProfileStore::read(c.name, text), c.result) << c.name;
-        EXPECT_EQ(text, c.text) << c.name;
+        TextSource source = TextSource::ansi("stale");
+        EXPECT_EQ(ProfileStore::read(c.name, source), c.result) << c.name;
+        EXPECT_EQ(source.decoded(), c.text) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,7 +48,15 @@ TEST_F(SystemHostsBackupTest, NothingIsKeptWithoutAFileOrWhenTheBytesAreTheSame)
     EXPECT_EQ(keep("127.0.0.1 a"), KeepOutcome::NotNeeded);
     writeFileBytes(hosts(), "127.0.0.1 a\r\n");
     EXPECT_EQ(keep("127.0.0.1 a\r\n"), KeepOutcome::NotNeeded);
+    // A save's bytes come in pieces (kept, encoded, kept): only their whole counts.
+    const std::string_view same[] = {"127.0", "", ".0.1 a\r\n"};
+    EXPECT_EQ(SystemHostsBackup::keepReplacedBytes(same), KeepOutcome::NotNeeded);
     EXPECT_FALSE(fileExists(run_ / "diy"));
+    for (const std::vector<std::string_view>& other : std::vector<std::vector<std::string_view>>{
+             {"127.0", ".0.1 a"}, {"127.0", ".0.1 a\r\n", "x"}, {"127.0", "", ".0.1 b\r\n"}}) {
+        EXPECT_NE(SystemHostsBackup::keepReplacedBytes(other), KeepOutcome::NotNeeded) << other.size();
+        EXPECT_EQ(readFileBytes(backup()), "127.0.0.1 a\r\n");
+    }
 }
 
 TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
@@ -62,7 +71,7 @@ TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
     std::vector<Text> listed;
     ProfileStore::list([&](const Text& name) { listed.push_back(name); });
     EXPECT_EQ(listed, std::vector<Text>{SystemHostsBackup::profileName});
-    EXPECT_EQ(ProfileStore::read(SystemHostsBackup::profileName), "127.0.0.1 own\r\n");
+    EXPECT_EQ(ProfileStore::read(SystemHostsBackup::profileName).decoded(), L"127.0.0.1 own\r\n");
 
     // The next save replaces the preset, which differs from the text only past its zero byte.
     ASSERT_TRUE(SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_NORMAL));

@@ -42,10 +42,14 @@ class SystemHostsFileTest : public ::testing::Test {
     Text oldWindir, oldRoot;
 };
 
-TEST_F(SystemHostsFileTest, LoadReadsUpToTheFirstZeroByte) {
-    EXPECT_EQ(SystemHostsFile::load(), "");
-    writeFileBytes(hosts(), Text("127.0.0.1 a\r\n\0tail", 18));
-    EXPECT_EQ(SystemHostsFile::load(), "127.0.0.1 a\r\n");
+TEST_F(SystemHostsFileTest, LoadKeepsEveryByteAndTheTextEndsAtTheFirstZeroByte) {
+    EXPECT_EQ(SystemHostsFile::load().size(), 0u);
+    const Text bytes("127.0.0.1 a\r\n\0tail", 18);
+    writeFileBytes(hosts(), bytes);
+    const TextSource source = SystemHostsFile::load();
+    EXPECT_EQ(source.encoding, TextEncoding::Ansi);
+    EXPECT_EQ(Text(source.data(), source.size()), bytes);
+    EXPECT_EQ(source.decoded(), L"127.0.0.1 a\r\n");
 }
 
 // The whole save as a caller runs it: write, then (once the outcome is shown) mark System.
@@ -89,7 +93,7 @@ TEST_F(SystemHostsFileTest, LoadAndSaveFollowTheirOwnVariables) {
     TempFolder other{"root"};
     writeFileBytes(hosts(), "written side");
     SetEnvironmentVariableA("systemroot", other.path().c_str());
-    EXPECT_EQ(SystemHostsFile::load(), ""); // nothing under the other root
+    EXPECT_EQ(SystemHostsFile::load().size(), 0u); // nothing under the other root
     EXPECT_EQ(save("saved"), SaveOutcome::Saved);
     EXPECT_EQ(readFileBytes(hosts()), "saved");
 }

@@ -37,14 +37,14 @@ int main() {
     FakeView view;
     EditorController controller(view);
     long long start = now();
-    controller.setEditorText(text);
+    controller.setEditorText(TextSource::detected(Bytes(text.begin(), text.end())));
     std::printf("lines %d, bytes %zu\n", lines, text.size());
     std::printf("start-up setEditorText: %.2f ms\n", millisecondsSince(start));
 
     // A keystroke changes the control's text in place; the controller hears only of the change.
     start = now();
     for (int i = 0; i < keystrokes; ++i) {
-        view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()] = 'x';
+        view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()] = L'x';
         controller.onEditorTextChanged();
     }
     const double typing = millisecondsSince(start);
@@ -52,7 +52,7 @@ int main() {
                 typing * 1000.0 / keystrokes, keystrokes, view.editorReads);
 
     start = now();
-    const Text copy = view.editorText();
+    const WideText copy = view.editorText();
     std::printf("one copy of the editor text, for comparison: %.2f ms\n", millisecondsSince(start));
 
     start = now();

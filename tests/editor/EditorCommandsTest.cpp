@@ -1,8 +1,11 @@
+#include "core/BuiltinTexts.h"
 #include "core/FileIo.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/EditorFixture.h"
 
 #include <windows.h>
+
+#include <string_view>
 
 namespace {
 
@@ -29,10 +32,10 @@ TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) 
     SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     select(2);
     tickManualEdit(true);
-    type("edited profile");
+    type(L"edited profile");
 
     int attributesDuringBox = -2;
     Text contentDuringBox;
@@ -46,16 +49,16 @@ TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) 
     EXPECT_EQ(contentDuringBox, "edited profile");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_EQ(profileOnDisk("p"), "profile p");
-    EXPECT_EQ(view.editor, "edited profile");
+    EXPECT_EQ(view.editor, L"edited profile");
     EXPECT_EQ(view.selection, 2);
     EXPECT_TRUE(view.saveProfileEnabled);
     EXPECT_FALSE(view.editorReadOnly);
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
 }
 
 TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) {
     writeFileBytes(hosts(), "old");
-    controller.setEditorText("new");
+    load("new");
     int attributesDuringBox = -2;
     {
         HeldFile held(hosts());
@@ -67,16 +70,203 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     EXPECT_EQ(attributesDuringBox & FILE_ATTRIBUTE_SYSTEM, 0);
     EXPECT_EQ(readFileBytes(hosts()), "old");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
-    EXPECT_EQ(controller.currentBuffer(), "new");
+    EXPECT_EQ(controller.currentBuffer(), L"new");
+}
+
+// ---- encodings
+
+// Narrow literals are GBK; u8 literals stay UTF-8.
+Text utf8(std::u8string_view text) {
+    return Text(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+Text utf16(std::u16string_view text, bool bigEndian) {
+    Text bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? Text{high, low} : Text{low, high};
+    }
+    return bytes;
+}
+
+const Text utf8Mark = "\xEF\xBB\xBF", littleMark = "\xFF\xFE", bigMark = "\xFE\xFF";
+const Text toUtf8Question = "原编码无法保存部分字符，改用UTF-8编码保存么?";
+
+// The editor's text with its second line replaced, as a user retyping it leaves it.
+WideText withSecondLine(const WideText& text, const WideText& line) {
+    const std::size_t begin = text.find(L"\r\n") + 2;
+    return WideText(text).replace(begin, text.find(L"\r\n", begin) - begin, line);
+}
+
+class EncodingTest : public SaveToSystemTest {
+  protected:
+    void saveToSystemExpectingDone() {
+        view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+        commands.saveToSystem();
+    }
+    void edit(const WideText& text) {
+        tickManualEdit(true);
+        type(text);
+    }
+};
+
+// A file of each family with a first and last line that hold bytes its encoding does not define: the
+// unedited text saves as the bytes read; an edited second line changes only that line's bytes, under
+// "当前" (also after an excursion to another entry) and in a profile alike.
+TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEditedLine) {
+    struct Case {
+        const char* name;
+        Text head;    // up to the second line
+        Text line;    // the second line
+        Text newLine; // the second line as edited below, in the file's encoding
+        Text tail;    // from the end of the second line
+    };
+    const WideText newLine = L"0.0.0.0 新行 新しい";
+    const Case cases[] = {
+        // 0x80 is no UTF-8 start, 0xFF nothing in GBK, and a lead byte ends the file.
+        {"GBK", "# 中文 \x80\xFF\r\n", "0.0.0.0 旧", "0.0.0.0 新行 新しい", "\r\n# 尾 \xFF\x81"},
+        {"UTF-8", utf8(u8"# 中文 日本語 한국어 😀\r\n"), "0.0.0.0 old", utf8(u8"0.0.0.0 新行 新しい"),
+         utf8(u8"\r\n# 끝")},
+        {"UTF-8 BOM", utf8Mark + utf8(u8"# 中文 \xC3(\r\n"), "0.0.0.0 old", utf8(u8"0.0.0.0 新行 新しい"),
+         utf8(u8"\r\n# 😀 \xFF")},
+        {"UTF-16 LE", littleMark + utf16(u"# 中文 한국어 😀\r\n", false), utf16(u"0.0.0.0 old", false),
+         utf16(u"0.0.0.0 新行 新しい", false), utf16(u"\r\n# 끝", false) + "\x41"},
+        {"UTF-16 BE", bigMark + utf16(u"# 中文 한국어 😀\r\n", true), utf16(u"0.0.0.0 old", true),
+         utf16(u"0.0.0.0 新行 新しい", true), utf16(u"\r\n# 끝", true) + "\x41"},
+    };
+    writeProfile("p", "");
+    const int profile = addProfileEntry("p");
+    for (const Case& c : cases) {
+        const Text original = c.head + c.line + c.tail;
+        const Text edited = c.head + c.newLine + c.tail;
+
+        select(0);
+        load(original);
+        saveToSystemExpectingDone();
+        EXPECT_EQ(readFileBytes(hosts()), original) << c.name << ", unedited";
+        edit(withSecondLine(view.editor, newLine));
+        const WideText shown = view.editor;
+        select(1);
+        select(0);
+        EXPECT_EQ(view.editor, shown) << c.name;
+        saveToSystemExpectingDone();
+        EXPECT_EQ(readFileBytes(hosts()), edited) << c.name << ", edited";
+
+        writeProfile("p", original);
+        select(profile);
+        controller.onSaveProfile();
+        EXPECT_EQ(profileOnDisk("p"), original) << c.name << ", unedited profile";
+        edit(withSecondLine(view.editor, newLine));
+        controller.onSaveProfile();
+        EXPECT_EQ(profileOnDisk("p"), edited) << c.name << ", edited profile";
+    }
+}
+
+// Appended, a file's text takes the editor's encoding; replacing it, a file brings its own, and its
+// bytes, so that saving it unedited writes the file as it was.
+TEST_F(EncodingTest, ImportsAppendInTheEditorsEncodingAndReplaceWithTheFilesOwn) {
+    const Text utf8File = run / "utf8.txt", odd = run / "odd.txt", gbk = run / "gbk.txt",
+               big = run / "big.txt";
+    writeFileBytes(utf8File, utf8(u8"0.0.0.0 日本"));
+    writeFileBytes(odd, utf8Mark + "0.0.0.0 \xFF odd");
+    writeFileBytes(gbk, "# 中文\r\n");
+    writeFileBytes(big, bigMark + utf16(u"# 中文 big", true));
+
+    load(littleMark + utf16(u"# 한국어", false));
+    view.expectChooser(utf8File).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "",
+                                               MessageResult::Yes);
+    commands.importIntoEditor();
+    saveToSystemExpectingDone();
+    const Text appended = littleMark + utf16(u"# 한국어\r\n0.0.0.0 日本", false);
+    EXPECT_EQ(readFileBytes(hosts()), appended);
+
+    view.expectChooser(odd).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importIntoEditor();
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), utf8Mark + "0.0.0.0 \xFF odd");
+
+    // Drops the same; several files replacing the editor take the first one's encoding.
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importDroppedFiles({gbk, big});
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFiles({big});
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "# 中文\r\n\r\n# 中文 big\r\n# 中文 big");
+    EXPECT_EQ(controller.currentSource().encoding, TextEncoding::Ansi);
+}
+
+// A character the text's encoding cannot hold, typed or appended, is never written as a stand-in: the
+// save asks first. Cancel writes nothing and marks nothing; OK writes UTF-8 without a byte order mark,
+// and the text stays UTF-8 from then on, without asking again.
+TEST_F(EncodingTest, ACharacterTheEncodingCannotHoldIsSavedOnlyAfterTheQuestion) {
+    writeFileBytes(hosts(), "old");
+    load("# 中文\r\n");
+    edit(L"# 中文 한국어 😀\r\n");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), "old");
+    EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 0) << "not marked either";
+
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
+    saveToSystemExpectingDone();
+    const Text asUtf8 = utf8(u8"# 中文 한국어 😀\r\n");
+    EXPECT_EQ(readFileBytes(hosts()), asUtf8);
+    type(L"# 中文 한국어 😀\r\n1.1.1.1 x");
+    select(1);
+    select(0);
+    saveToSystemExpectingDone();
+    const Text stillUtf8 = utf8(u8"# 中文 한국어 😀\r\n1.1.1.1 x");
+    EXPECT_EQ(readFileBytes(hosts()), stillUtf8);
+
+    // The profile button asks the same, and so does a built-in text, which is ANSI.
+    writeProfile("p", "# 中文");
+    select(addProfileEntry("p")); // after the profile that keeps the replaced system text
+    edit(L"# 中文 한");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    controller.onSaveProfile();
+    EXPECT_EQ(profileOnDisk("p"), "# 中文");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
+    controller.onSaveProfile();
+    const Text profileAsUtf8 = utf8(u8"# 中文 한");
+    EXPECT_EQ(profileOnDisk("p"), profileAsUtf8);
+
+    select(1);
+    edit(view.editor + L"😀");
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+
+    // Appended from a UTF-8 file into a GBK text.
+    select(0);
+    load("# 中文");
+    writeFileBytes(run / "korean.txt", utf8(u8"# 한국어"));
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFiles({run / "korean.txt"});
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), stillUtf8);
+}
+
+// Under "当前" the characters GBK cannot hold survive an excursion to another entry, and still ask.
+TEST_F(EncodingTest, TheCurrentBufferKeepsCharactersItsEncodingCannotHold) {
+    const WideText edited = L"# 中文 😀\r\n";
+    load("# 中文\r\n");
+    edit(edited);
+    select(1);
+    EXPECT_EQ(controller.currentBuffer(), edited);
+    select(0);
+    EXPECT_EQ(view.editor, edited);
+    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_FALSE(fileExists(hosts()));
 }
 
 // The way back is the ordinary one: select the kept profile, save it to the system.
 TEST_F(SaveToSystemTest, TheReplacedTextIsKeptAsAProfileListedOnceAndRestoresIt) {
     const Text own("10.0.0.1 \xB5\xB1\r\n\0after a zero", 26); // kept whole, past the zero byte
     writeFileBytes(hosts(), own);
-    controller.setEditorText("system");
+    load("system");
     select(1);
-    const Text preset = view.editor;
+    const Text preset = BuiltinTexts::adBlockPreset();
     view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok,
                        [&] { EXPECT_EQ(profileOnDisk(keptName), own) << "kept before the box"; });
     commands.saveToSystem();
@@ -109,7 +299,7 @@ TEST_F(SaveToSystemTest, ASaveGoesOnWhenTheReplacedTextCannotBeKept) {
     writeFileBytes(hosts(), "old");
     removeTree(HostsPaths::profileFolder());
     writeFileBytes(HostsPaths::profileFolder(), "a file where the folder belongs");
-    controller.setEditorText("new");
+    load("new");
     view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
     commands.saveToSystem();
     EXPECT_EQ(readFileBytes(hosts()), "new");
@@ -124,16 +314,16 @@ TEST_F(EditorCommandsTest, ImportIntoEditorReplacesOrAppendsAfterTheQuestion) {
     struct Case {
         MessageResult answer;
         Text editorBefore;
-        Text editorAfter;
+        WideText editorAfter;
     };
     const Case cases[] = {
-        {MessageResult::Yes, "", "\r\n127.0.0.1 x\r\n"},
-        {MessageResult::Yes, "a\r\n", "a\r\n\r\n127.0.0.1 x\r\n"},
-        {MessageResult::No, "a", "127.0.0.1 x\r\n"},
-        {MessageResult::Cancel, "a", "a"},
+        {MessageResult::Yes, "", L"\r\n127.0.0.1 x\r\n"},
+        {MessageResult::Yes, "a\r\n", L"a\r\n\r\n127.0.0.1 x\r\n"},
+        {MessageResult::No, "a", L"127.0.0.1 x\r\n"},
+        {MessageResult::Cancel, "a", L"a"},
     };
     for (const Case& c : cases) {
-        controller.setEditorText(c.editorBefore); // under entry 0, read-only
+        load(c.editorBefore); // under entry 0, read-only
         const int writesBefore = view.editorWrites;
         view.expectChooser(source).expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", c.answer);
         commands.importIntoEditor();
@@ -150,30 +340,30 @@ TEST_F(EditorCommandsTest, TheFileIsReadAfterTheAnswer) {
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No,
                        [&] { writeFileBytes(source, "after"); });
     commands.importDroppedFiles({source});
-    EXPECT_EQ(view.editor, "after");
+    EXPECT_EQ(view.editor, L"after");
 
     // Created only while the question is up: still imported.
     const Text late = run / "late.txt";
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes,
                        [&] { writeFileBytes(late, "late"); });
     commands.importDroppedFiles({late});
-    EXPECT_EQ(view.editor, "after\r\nlate");
+    EXPECT_EQ(view.editor, L"after\r\nlate");
 }
 
 TEST_F(EditorCommandsTest, ImportUnderAProfileChangesOnlyTheEditor) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     select(2);
     const Text source = run / "in.txt";
     writeFileBytes(source, "imported");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
     commands.importDroppedFiles({source});
-    EXPECT_EQ(view.editor, "profile p\r\nimported");
+    EXPECT_EQ(view.editor, L"profile p\r\nimported");
     EXPECT_EQ(profileOnDisk("p"), "profile p");
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
     select(0);
-    EXPECT_EQ(view.editor, "system");
+    EXPECT_EQ(view.editor, L"system");
 }
 
 TEST_F(EditorCommandsTest, ACancelledChooserDoesNothing) {
@@ -188,7 +378,7 @@ TEST_F(EditorCommandsTest, ACancelledChooserDoesNothing) {
     view.expectChooser("");
     commands.importIntoProfiles();
     EXPECT_EQ(view.editorWrites, writesBefore);
-    EXPECT_EQ(view.editor, "imported");
+    EXPECT_EQ(view.editor, L"imported");
 }
 
 // An unreadable source must not count as the empty text: that would wipe the editor and the Current
@@ -200,9 +390,9 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
     ASSERT_TRUE(held.held());
     const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt", run / "*.txt", ""};
 
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("unsaved edit");
+    type(L"unsaved edit");
     for (const Text& source : sources) {
         for (MessageResult answer : {MessageResult::Yes, MessageResult::No}) {
             const int writesBefore = view.editorWrites;
@@ -220,23 +410,23 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
         .expectMessage(cannotRead + run / "missing.txt", MessageButtons::Ok, "", MessageResult::Ok);
     commands.importIntoEditor();
 
-    EXPECT_EQ(view.editor, "unsaved edit");
+    EXPECT_EQ(view.editor, L"unsaved edit");
     select(1);
     select(0);
-    EXPECT_EQ(view.editor, "unsaved edit");
+    EXPECT_EQ(view.editor, L"unsaved edit");
 }
 
 TEST_F(EditorCommandsTest, AnExistingEmptyFileImportsAsTheEmptyText) {
     const Text empty = run / "empty.txt";
     writeFileBytes(empty, "");
-    controller.setEditorText("a");
+    load("a");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
     commands.importDroppedFiles({empty});
-    EXPECT_EQ(view.editor, "a\r\n");
+    EXPECT_EQ(view.editor, L"a\r\n");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
     commands.importDroppedFiles({empty});
-    EXPECT_EQ(view.editor, "");
-    EXPECT_EQ(controller.currentBuffer(), "");
+    EXPECT_EQ(view.editor, L"");
+    EXPECT_EQ(controller.currentBuffer(), L"");
 }
 
 TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreaks) {
@@ -245,16 +435,16 @@ TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreak
     writeFileBytes(run / "empty.txt", "");
     const std::vector<Text> drop = {run / "b.txt", run / "a.txt", run / "empty.txt"};
 
-    controller.setEditorText("system");
+    load("system");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
     commands.importDroppedFiles(drop);
-    EXPECT_EQ(view.editor, "B\r\nA\r\n\r\n");
-    EXPECT_EQ(controller.currentBuffer(), "B\r\nA\r\n\r\n");
+    EXPECT_EQ(view.editor, L"B\r\nA\r\n\r\n");
+    EXPECT_EQ(controller.currentBuffer(), L"B\r\nA\r\n\r\n");
 
-    controller.setEditorText("x");
+    load("x");
     view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
     commands.importDroppedFiles({run / "a.txt", run / "b.txt"});
-    EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+    EXPECT_EQ(view.editor, L"x\r\nA\r\n\r\nB");
 
     // One unreadable item stops the whole drop, named in the message.
     CreateDirectoryA((run / "folder").c_str(), nullptr);
@@ -263,16 +453,16 @@ TEST_F(EditorCommandsTest, SeveralDroppedFilesImportInDropOrderJoinedByLineBreak
         .expectMessage(cannotRead + run / "folder", MessageButtons::Ok, "", MessageResult::Ok);
     commands.importDroppedFiles({run / "a.txt", run / "folder", run / "b.txt"});
     EXPECT_EQ(view.editorWrites, writesBefore);
-    EXPECT_EQ(view.editor, "x\r\nA\r\n\r\nB");
+    EXPECT_EQ(view.editor, L"x\r\nA\r\n\r\nB");
 }
 
 TEST_F(EditorCommandsTest, ADropThatNamesNoFileDoesNothingAtAll) {
-    controller.setEditorText("system");
+    load("system");
     const int writesBefore = view.editorWrites;
     commands.importDroppedFiles({});
     EXPECT_TRUE(view.dialogs.empty());
     EXPECT_EQ(view.editorWrites, writesBefore);
-    EXPECT_EQ(view.editor, "system");
+    EXPECT_EQ(view.editor, L"system");
 }
 
 // ---- import into the profile folder
@@ -306,9 +496,9 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesReportsEachOutcome) {
         EXPECT_EQ(profileOnDisk(c.name), c.profileAfter) << c.name;
     }
     EXPECT_EQ(view.entries, entriesBefore);
-    EXPECT_EQ(view.editor, "old p");
+    EXPECT_EQ(view.editor, L"old p");
     select(2);
-    EXPECT_EQ(view.editor, "imported");
+    EXPECT_EQ(view.editor, L"imported");
 }
 
 TEST_F(EditorCommandsTest, ImportIntoProfilesWithoutTheFolder) {
@@ -347,7 +537,7 @@ TEST_F(EditorCommandsTest, ImportIntoProfilesRefusesAMissingOrImproperName) {
 // ---- new profile
 
 TEST_F(EditorCommandsTest, NewProfileCreatesAnEmptyFileAndAppendsAnUnselectedEntry) {
-    controller.setEditorText("system");
+    load("system");
     for (const Text& name : {Text("p"), currentName + " ", presetName}) {
         view.expectPrompt("请输入名称", "hosts名", name);
         commands.newProfile();
@@ -357,7 +547,7 @@ TEST_F(EditorCommandsTest, NewProfileCreatesAnEmptyFileAndAppendsAnUnselectedEnt
     }
     EXPECT_EQ(view.entries.size(), 5u);
     EXPECT_EQ(view.selection, 0);
-    EXPECT_EQ(view.editor, "system");
+    EXPECT_EQ(view.editor, L"system");
     EXPECT_FALSE(view.saveProfileEnabled);
 }
 
@@ -407,16 +597,16 @@ TEST_F(EditorCommandsTest, DeleteProfileRemovesFileAndEntryAndShowsTheCurrentBuf
     writeProfile("q", "profile q");
     addProfileEntry("p");
     addProfileEntry("q");
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("current edited");
+    type(L"current edited");
     select(2);
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Ok);
     commands.deleteProfile();
     EXPECT_FALSE(fileExists(profilePath("p")));
     EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "q"}));
     EXPECT_EQ(view.selection, 0);
-    EXPECT_EQ(view.editor, "current edited");
+    EXPECT_EQ(view.editor, L"current edited");
     EXPECT_FALSE(view.saveProfileEnabled);
     EXPECT_EQ(profileOnDisk("q"), "profile q");
 }
@@ -428,22 +618,22 @@ TEST_F(EditorCommandsTest, CancelledDeleteKeepsTheEditsAndFailedDeleteShowsTheEn
     addProfileEntry("gone");
     select(2);
     tickManualEdit(true);
-    type("unstored edit");
+    type(L"unstored edit");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
-    EXPECT_EQ(view.editor, "unstored edit");
+    EXPECT_EQ(view.editor, L"unstored edit");
     EXPECT_EQ(view.selection, 2);
     EXPECT_TRUE(view.saveProfileEnabled);
     EXPECT_EQ(profileOnDisk("p"), "profile p");
 
     select(3);
-    type("edit");
+    type(L"edit");
     view.expectMessage(deleteQuestion("gone"), MessageButtons::OkCancel, "", MessageResult::Ok)
         .expectMessage(deleteFailed, MessageButtons::Ok, "", MessageResult::Ok);
     commands.deleteProfile();
     EXPECT_EQ(view.entries.size(), 4u);
     EXPECT_EQ(view.selection, 3);
-    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
 }
 
@@ -454,7 +644,7 @@ TEST_F(EditorCommandsTest, DeleteWithNothingSelectedAsksAboutTheEmptyName) {
     commands.deleteProfile();
     EXPECT_EQ(view.entries.size(), 2u);
     EXPECT_EQ(view.selection, -1);
-    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
 }
 
@@ -462,9 +652,9 @@ TEST_F(EditorCommandsTest, DeleteWithNothingSelectedAsksAboutTheEmptyName) {
 TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
     writeProfile(currentName, "file named current");
     writeProfile(presetName, "file named preset");
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("current edited");
+    type(L"current edited");
     for (int fixed : {0, 1}) {
         select(fixed);
         const Text name = view.entries[static_cast<std::size_t>(fixed)];
@@ -481,7 +671,7 @@ TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
     EXPECT_EQ(profileOnDisk(currentName), "file named current");
     EXPECT_EQ(profileOnDisk(presetName), "file named preset");
     select(0);
-    EXPECT_EQ(view.editor, "current edited");
+    EXPECT_EQ(view.editor, L"current edited");
 }
 
 // ---- the rest
@@ -495,15 +685,15 @@ TEST_F(EditorCommandsTest, RightButtonOpensTheMenuAndTheMenuActsOnTheSelectedEnt
     commands.onListRightButton(5, 40); // over "q"
     EXPECT_EQ(view.profileMenus, (std::vector<std::pair<int, int>>{{5, 40}}));
     EXPECT_EQ(view.selection, 2);
-    EXPECT_EQ(view.editor, "profile p");
+    EXPECT_EQ(view.editor, L"profile p");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
 }
 
 TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
-    type("unsaved");
+    type(L"unsaved");
     commands.exitNow();
     EXPECT_EQ(view.exitCalls, 1);
     EXPECT_TRUE(view.dialogs.empty());

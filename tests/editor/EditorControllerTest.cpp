@@ -19,11 +19,11 @@ TEST_F(StartUpTest, PutsTheSystemTextIntoEditorAndCurrentBuffer) {
     writeFileBytes(hosts(), Text("127.0.0.1 a\r\n\0after a zero", 26));
     controller.start();
     EXPECT_EQ(view.selection, 0);
-    EXPECT_EQ(view.editor, "127.0.0.1 a\r\n");
+    EXPECT_EQ(view.editor, L"127.0.0.1 a\r\n");
     EXPECT_EQ(view.editorWrites, 1);
     EXPECT_TRUE(view.editorReadOnly);
     EXPECT_FALSE(view.saveProfileEnabled);
-    EXPECT_EQ(controller.currentBuffer(), "127.0.0.1 a\r\n");
+    EXPECT_EQ(controller.currentBuffer(), L"127.0.0.1 a\r\n");
 }
 
 // A hosts file that is there but cannot be read is reported once the window is up, once; a missing one is
@@ -40,7 +40,7 @@ TEST_F(StartUpTest, AnUnreadableHostsFileIsReportedAfterShowingAndAMissingOneIsN
         ASSERT_TRUE(!held || held->held());
         FakeView window;
         EditorController starting(window);
-        window.editor = "left over";
+        window.editor = L"left over";
         starting.start();
         EXPECT_TRUE(window.dialogs.empty()) << "reported before the window is up, case " << kind;
         if (kind != Missing)
@@ -49,8 +49,8 @@ TEST_F(StartUpTest, AnUnreadableHostsFileIsReportedAfterShowingAndAMissingOneIsN
         starting.reportStartUpRead();
         starting.reportStartUpRead();
         window.verifyScriptDone();
-        EXPECT_EQ(window.editor, "") << "case " << kind;
-        EXPECT_EQ(starting.currentBuffer(), "") << "case " << kind;
+        EXPECT_EQ(window.editor, L"") << "case " << kind;
+        EXPECT_EQ(starting.currentBuffer(), L"") << "case " << kind;
     }
 }
 
@@ -79,21 +79,21 @@ TEST_F(EditorControllerTest, EachListRoleShowsItsTextAndSetsTheSaveButton) {
     addProfileEntry(currentName);
     addProfileEntry(presetName);
     addProfileEntry("gone"); // no file
-    controller.setEditorText("system");
+    load("system");
 
     struct Case {
         int selection;
-        Text editor;
+        WideText editor;
         bool saveEnabled;
     };
     const Case cases[] = {
-        {1, BuiltinTexts::adBlockPreset(), false},
-        {2, "profile p", true},
-        {3, "file named current", true},
-        {4, "file named preset", true},
-        {5, "", true},
-        {-1, "", true},
-        {0, "system", false},
+        {1, wide(BuiltinTexts::adBlockPreset()), false},
+        {2, L"profile p", true},
+        {3, L"file named current", true},
+        {4, L"file named preset", true},
+        {5, L"", true},
+        {-1, L"", true},
+        {0, L"system", false},
     };
     for (const Case& c : cases) {
         view.saveProfileEnabled = !c.saveEnabled;
@@ -101,7 +101,7 @@ TEST_F(EditorControllerTest, EachListRoleShowsItsTextAndSetsTheSaveButton) {
         EXPECT_EQ(view.editor, c.editor) << "selection " << c.selection;
         EXPECT_EQ(view.saveProfileEnabled, c.saveEnabled) << "selection " << c.selection;
     }
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
 }
 
 // Under entry 0 the Current buffer follows every edit; elsewhere edits never reach it. The buffer is
@@ -109,56 +109,56 @@ TEST_F(EditorControllerTest, EachListRoleShowsItsTextAndSetsTheSaveButton) {
 TEST_F(EditorControllerTest, EditsUnderCurrentSurviveExcursionsAndOtherEditsDoNot) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
 
-    type("edit 1");
-    type("edit 2");
+    type(L"edit 1");
+    type(L"edit 2");
     select(2);
-    EXPECT_EQ(view.editor, "profile p");
-    type("profile edited");
+    EXPECT_EQ(view.editor, L"profile p");
+    type(L"profile edited");
     select(1);
-    type("preset edited");
+    type(L"preset edited");
     select(-1);
-    type("nothing edited");
+    type(L"nothing edited");
     select(0);
-    EXPECT_EQ(view.editor, "edit 2");
-    EXPECT_EQ(controller.currentBuffer(), "edit 2");
+    EXPECT_EQ(view.editor, L"edit 2");
+    EXPECT_EQ(controller.currentBuffer(), L"edit 2");
 
     // Reading the buffer in between must not stop it from following later edits.
-    type("edit 3");
-    EXPECT_EQ(controller.currentBuffer(), "edit 3");
-    type("edit 4");
+    type(L"edit 3");
+    EXPECT_EQ(controller.currentBuffer(), L"edit 3");
+    type(L"edit 4");
     select(2);
-    EXPECT_EQ(view.editor, "profile p");
+    EXPECT_EQ(view.editor, L"profile p");
     EXPECT_EQ(profileOnDisk("p"), "profile p");
     select(0);
-    EXPECT_EQ(view.editor, "edit 4");
+    EXPECT_EQ(view.editor, L"edit 4");
     select(0);
-    EXPECT_EQ(view.editor, "edit 4");
+    EXPECT_EQ(view.editor, L"edit 4");
 }
 
 TEST_F(EditorControllerTest, TypingUnderCurrentDoesNotCopyTheEditorText) {
-    controller.setEditorText("system");
+    load("system");
     tickManualEdit(true);
     const int readsBefore = view.editorReads;
     for (int i = 0; i < 100; ++i)
-        type("system" + std::to_string(i));
+        type(L"system" + std::to_wstring(i));
     EXPECT_EQ(view.editorReads, readsBefore);
-    EXPECT_EQ(controller.currentBuffer(), "system99");
+    EXPECT_EQ(controller.currentBuffer(), L"system99");
 }
 
 TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZero) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
 
     select(2);
     controller.onFillXpDefault();
-    EXPECT_EQ(view.editor, BuiltinTexts::xpDefaultText());
+    EXPECT_EQ(view.editor, wide(BuiltinTexts::xpDefaultText()));
     EXPECT_TRUE(view.saveProfileEnabled);
     EXPECT_EQ(view.selection, 2);
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
     EXPECT_EQ(profileOnDisk("p"), "profile p");
 
     select(0);
@@ -166,22 +166,22 @@ TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZ
     EXPECT_TRUE(view.editorReadOnly); // works while locked
     select(2);
     select(0);
-    EXPECT_EQ(view.editor, BuiltinTexts::xpDefaultText());
+    EXPECT_EQ(view.editor, wide(BuiltinTexts::xpDefaultText()));
     EXPECT_FALSE(view.saveProfileEnabled);
 }
 
 TEST_F(EditorControllerTest, SetEditorTextRunsTheTextChangedReactionOnceEvenForTheSameText) {
     writeProfile("p", "profile p");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     select(2);
     // The selection moves to 0 without a selection reaction (as the delete command does it); the editor
     // still shows the profile, and writing that same text again must make it the Current buffer.
     view.setListSelection(0);
     const int writesBefore = view.editorWrites;
-    controller.setEditorText("profile p");
+    load("profile p");
     EXPECT_EQ(view.editorWrites, writesBefore + 1);
-    EXPECT_EQ(controller.currentBuffer(), "profile p");
+    EXPECT_EQ(controller.currentBuffer(), L"profile p");
 }
 
 TEST_F(EditorControllerTest, SelectingAProfileAgainReadsItsFileAgain) {
@@ -190,14 +190,14 @@ TEST_F(EditorControllerTest, SelectingAProfileAgainReadsItsFileAgain) {
     select(2);
     writeProfile("p", "new");
     select(2);
-    EXPECT_EQ(view.editor, "new");
+    EXPECT_EQ(view.editor, L"new");
 
     DeleteFileA(profilePath("p").c_str());
     select(2);
-    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
     tickManualEdit(true);
-    type("recreated");
+    type(L"recreated");
     controller.onSaveProfile();
     EXPECT_EQ(profileOnDisk("p"), "recreated");
 }
@@ -217,33 +217,33 @@ TEST_F(EditorControllerTest, AnUnreadableProfileIsReportedAndNotSavableUntilRead
             view.expectMessage(cannotRead + profilePath(name), MessageButtons::Ok, "", MessageResult::Ok,
                                [&] { EXPECT_FALSE(view.saveProfileEnabled) << name; });
             select(name == "locked" ? 2 : 3);
-            EXPECT_EQ(view.editor, "") << name;
+            EXPECT_EQ(view.editor, L"") << name;
             EXPECT_FALSE(view.saveProfileEnabled) << name;
         }
     }
     select(2);
-    EXPECT_EQ(view.editor, "locked text");
+    EXPECT_EQ(view.editor, L"locked text");
     EXPECT_TRUE(view.saveProfileEnabled);
 }
 
 TEST_F(EditorControllerTest, SaveProfileWritesTheEditorTextAndChangesNothingElse) {
     writeProfile("p", "old");
     addProfileEntry("p");
-    controller.setEditorText("system");
+    load("system");
     select(2);
     tickManualEdit(true);
-    type("127.0.0.1 \xB5\xB1\r\n");
+    type(L"127.0.0.1 当\r\n");
     controller.onSaveProfile();
     EXPECT_EQ(profileOnDisk("p"), "127.0.0.1 \xB5\xB1\r\n");
-    EXPECT_EQ(view.editor, "127.0.0.1 \xB5\xB1\r\n");
+    EXPECT_EQ(view.editor, L"127.0.0.1 当\r\n");
     EXPECT_EQ(view.selection, 2);
     EXPECT_EQ(view.entries.size(), 3u);
-    EXPECT_EQ(controller.currentBuffer(), "system");
+    EXPECT_EQ(controller.currentBuffer(), L"system");
 }
 
 TEST_F(EditorControllerTest, WithNothingSelectedTheSaveButtonWritesNothing) {
     select(-1);
-    EXPECT_EQ(view.editor, "");
+    EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
     controller.onSaveProfile();
     int files = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/HostsPaths.h"
+#include "core/TextSource.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "tests/editor/FakeView.h"
@@ -28,12 +29,17 @@ class EditorFixture : public ::testing::Test {
     void writeProfile(const Text& name, const Text& content) { writeFileBytes(profilePath(name), content); }
     Text profileOnDisk(const Text& name) const { return readFileBytes(profilePath(name)); }
 
+    // A file's bytes put into the editor, as the start-up puts the system hosts file.
+    void load(const Text& bytes) {
+        controller.setEditorText(TextSource::detected(Bytes(bytes.begin(), bytes.end())));
+    }
+
     // What the window does on the user's actions: the control changes, then the controller hears of it.
     void select(int index) {
         view.selection = index;
         controller.onListSelectionChanged();
     }
-    void type(const Text& text) {
+    void type(const WideText& text) {
         ASSERT_FALSE(view.editorReadOnly) << "typing into a read-only editor";
         view.editor = text;
         controller.onEditorTextChanged();
@@ -81,6 +87,11 @@ class SystemHostsFixture : public EditorFixture {
   private:
     Text oldWindir_, oldRoot_;
 };
+
+// The characters of a text in the ANSI code page (narrow literals are GBK).
+inline WideText wide(const Text& ansi) {
+    return decodeText(ansi.data(), ansi.size(), TextEncoding::Ansi);
+}
 
 // Wine reports the archive bit on every file whatever was set; Windows keeps exactly what was written.
 inline int withoutArchive(int attributes) {

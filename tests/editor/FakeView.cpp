@@ -66,12 +66,12 @@ bool FakeView::nextStep(Kind kind, const Text& description, Step& step) {
     return true;
 }
 
-Text FakeView::editorText() {
+WideText FakeView::editorText() {
     ++editorReads;
     return editor;
 }
 
-void FakeView::writeEditorText(const Text& text) {
+void FakeView::writeEditorText(const WideText& text) {
     ++editorWrites;
     editor = text;
 }

@@ -19,8 +19,8 @@ class FakeView : public EditorView {
     // Fails the test for every scripted call that never came, and forgets them.
     void verifyScriptDone();
 
-    Text editorText() override;
-    void writeEditorText(const Text& text) override;
+    WideText editorText() override;
+    void writeEditorText(const WideText& text) override;
     void setEditorReadOnly(bool readOnly) override { editorReadOnly = readOnly; }
     bool isManualEditChecked() override { return manualEditChecked; }
     void setSaveProfileEnabled(bool enabled) override { saveProfileEnabled = enabled; }
@@ -39,7 +39,7 @@ class FakeView : public EditorView {
     // The window's state, open to the test; it starts as the window's initial state.
     std::vector<Text> entries;
     int selection = 0;
-    Text editor;
+    WideText editor;
     bool editorReadOnly = true;
     bool manualEditChecked = false;
     bool saveProfileEnabled = false;

@@ -227,6 +227,15 @@ Text editTextOf(HWND edit) {
     return text;
 }
 
+WideText editCharactersOf(HWND edit) {
+    // Asked in UTF-16: the A messages would give the ANSI code page's bytes, '?' for what it lacks.
+    const LRESULT length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+    WideText text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT got = SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
 void setEditText(HWND edit, const Text& text) {
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -417,6 +426,19 @@ void typeText(const char* letters) {
         const WORD key = static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
         sendKey(key, false);
         sendKey(key, true);
+    }
+}
+
+void typeCharacters(const WideText& text) {
+    for (const wchar_t unit : text) {
+        INPUT input[2]{};
+        for (INPUT& event : input) {
+            event.type = INPUT_KEYBOARD;
+            event.ki.wScan = static_cast<WORD>(unit);
+            event.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
     }
 }
 

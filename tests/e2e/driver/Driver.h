@@ -68,8 +68,9 @@ HWND findChild(HWND top, const std::function<bool(HWND)>& match);
 // A descendant of `top` with that control identifier.
 HWND findControl(HWND top, int id);
 
-Text windowTextOf(HWND window); // captions of buttons, statics, boxes
-Text editTextOf(HWND edit);     // the exact bytes of an edit control of another process
+Text windowTextOf(HWND window);       // captions of buttons, statics, boxes
+Text editTextOf(HWND edit);           // the exact bytes of an edit control of another process
+WideText editCharactersOf(HWND edit); // its characters, as the control holds them
 void setEditText(HWND edit, const Text& text);
 std::vector<Text> listEntries(HWND list);
 int listSelection(HWND list);
@@ -116,6 +117,8 @@ void chooseFromContextMenu(HWND popup, int item);
 bool bringToForeground(HWND window);
 void pressKey(WORD key, bool shift = false);
 void typeText(const char* letters); // lower-case letters and digits
+// Any characters, whatever the keyboard or the code page, as an input method types them (VK_PACKET).
+void typeCharacters(const WideText& text);
 
 // Drags `data` from a window of the driver's own onto `target` with real pointer input and drops it
 // there. The target's Drop runs inside DoDragDrop: each message box the target shows until the drop has
