@@ -1,6 +1,10 @@
 // Starts Quillane, the floor program and Wine's notepad in turn on the same hosts file and measures them
 // from outside, through window messages only, as a user's input would reach them. Prints one table row
 // per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad.
+// "window shown" runs from the process start to its main window being visible. A longest block is the
+// longest stretch in which the program gives no answer to a WM_NULL sent from here, the stretch before
+// its window first shows included: from the process start to the whole text, and from the first click of
+// the switch to the first text back.
 //
 // Usage: BenchHarness.exe --label L --hosts FILE --second FILE --windir DIR --runs N --keys N
 //                         [--figures switch,keys,save] [--quillane EXE] [--before EXE] [--floor EXE]
@@ -18,12 +22,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,14 +64,19 @@ std::string readWhole(const std::string& path) {
     return text;
 }
 
-// The lengths an editor may report once it holds the whole file: the bytes as they are, or with every
-// lone LF widened to CR LF (an editor that normalises line ends).
+// The characters of an ANSI text, as an edit control holds them.
+LRESULT characters(const std::string& text) {
+    return MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+}
+
+// The lengths an editor may report once it holds the whole file, in characters: the text as it is, or
+// with every lone LF widened to CR LF (an editor that normalises line ends).
 std::vector<LRESULT> loadedLengths(const std::string& text) {
-    size_t loneLf = 0;
+    LRESULT loneLf = 0;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++loneLf;
-    std::vector<LRESULT> lengths{static_cast<LRESULT>(text.size())};
-    if (loneLf) lengths.push_back(static_cast<LRESULT>(text.size() + loneLf));
+    std::vector<LRESULT> lengths{characters(text)};
+    if (loneLf) lengths.push_back(lengths.front() + loneLf);
     return lengths;
 }
 
@@ -118,10 +129,63 @@ void launch(Child& child, const std::string& exe, const std::string& arguments, 
     if (!child.program) fail("cannot start " + exe);
 }
 
-bool isEditor(HWND window) {
-    return driver::hasClass(window, "Edit") && IsWindowVisible(window) &&
-           (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE);
+bool isMultiLineEdit(HWND window) {
+    return driver::hasClass(window, "Edit") && (GetWindowLongPtrA(window, GWL_STYLE) & ES_MULTILINE);
 }
+
+// Visibility too: a program may hide its editor while it works on it.
+bool isEditor(HWND window) {
+    return isMultiLineEdit(window) && IsWindowVisible(window);
+}
+
+// The program's visible window that holds the editor.
+HWND shownMainWindow(DWORD processId) {
+    return driver::findWindowOf(processId, nullptr,
+                                [](HWND top) { return driver::findChild(top, isMultiLineEdit) != nullptr; });
+}
+
+// Pings the program's main window from another thread, from a given moment until stopped, and keeps the
+// longest stretch between two answers; the first stretch starts at that moment.
+class Pinger {
+  public:
+    Pinger(DWORD processId, double from) : processId_(processId), lastAnswer_(from) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Pinger() { stop(); }
+    Pinger(const Pinger&) = delete;
+    Pinger& operator=(const Pinger&) = delete;
+
+    // Seconds of the longest stretch, the one up to a last answer taken now included.
+    double stop() {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            thread_.join();
+        }
+        return longest_;
+    }
+
+  private:
+    void run() {
+        HWND main = nullptr;
+        for (bool last = false; !last;) {
+            last = stopping_;
+            if (!main) main = shownMainWindow(processId_);
+            DWORD_PTR ignored = 0;
+            if (main && SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &ignored)) {
+                const double answered = now();
+                longest_ = std::max(longest_, answered - lastAnswer_);
+                lastAnswer_ = answered;
+            }
+            if (!last) Sleep(1);
+        }
+    }
+
+    DWORD processId_;
+    double lastAnswer_;
+    double longest_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 // The visible multi-line edit control of a visible top-level window of the process: the editor.
 bool findEditor(Child& child) {
@@ -147,6 +211,17 @@ LRESULT textLength(HWND editor) {
 void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what) {
     if (!driver::waitUntil(done, static_cast<DWORD>(timeout * 1000), 1))
         fail("timed out waiting for " + what);
+}
+
+// Seconds from the process start until its main window is visible.
+double waitShown(const Child& child) {
+    waitUntil(
+        [&] {
+            if (child.program->waitForExit(0)) fail("the program ended before its window showed");
+            return shownMainWindow(child.program->processId()) != nullptr;
+        },
+        600, "the window to show");
+    return now() - child.started;
 }
 
 // Seconds from process start until the window is visible and its editor holds the whole text.
@@ -205,7 +280,8 @@ std::vector<double> typeKeys(HWND editor, int count) {
 
 // One run's figures of one program; a missing figure stays empty.
 struct RunFigures {
-    std::optional<double> ready, keystroke, switching, save, saveFromEditor, peakMb;
+    std::optional<double> shown, block, ready, keystroke, switching, switchBlock, save, saveFromEditor,
+        peakMb;
 };
 
 using Figure = std::optional<double> RunFigures::*;
@@ -220,8 +296,7 @@ double peakWorkingSetMb(HANDLE process) {
 // Quillane and the floor go through the same steps: ready, switch to the second text and back, keystrokes
 // at the end of the first text, save, then the peak working set of the whole run.
 // `exe` is a build of Quillane, or empty for the floor.
-RunFigures runEditor(const std::string& exe, const Options& o, const std::string& first,
-                     const std::string& second) {
+RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LRESULT second) {
     RunFigures figures;
     Child child;
     const bool quillane = !exe.empty();
@@ -229,7 +304,10 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
         launch(child, exe, "", o);
     else
         launch(child, o.floor, "\"" + o.hosts + "\" \"" + o.second + "\"", o);
-    figures.ready = waitReady(child, {static_cast<LRESULT>(first.size())});
+    Pinger startPings(child.program->processId(), child.started);
+    figures.shown = waitShown(child);
+    figures.ready = waitReady(child, {first});
+    figures.block = startPings.stop();
 
     HWND list = nullptr;
     if (quillane && o.wants("switch")) {
@@ -240,17 +318,18 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
     }
     if (o.wants("switch")) {
         double start = now();
+        Pinger switchPings(child.program->processId(), start);
         if (quillane)
             driver::clickListEntry(list, 2);
         else
             PostMessageA(child.main, floor_messages::showSecond, 0, 0);
-        waitLength(child.editor, static_cast<LRESULT>(second.size()), "the profile's text");
+        waitLength(child.editor, second, "the profile's text");
         if (quillane)
             driver::clickListEntry(list, 0);
         else
             PostMessageA(child.main, floor_messages::showFirst, 0, 0);
-        figures.switching =
-            waitLength(child.editor, static_cast<LRESULT>(first.size()), "the text back") - start;
+        figures.switching = waitLength(child.editor, first, "the text back") - start;
+        figures.switchBlock = switchPings.stop();
     }
 
     if (quillane) {
@@ -293,11 +372,14 @@ RunFigures runEditor(const std::string& exe, const Options& o, const std::string
     return figures;
 }
 
-RunFigures runNotepad(const Options& o, const std::string& first) {
+RunFigures runNotepad(const Options& o, const std::vector<LRESULT>& lengths) {
     RunFigures figures;
     Child child;
     launch(child, o.notepad, "\"" + o.hosts + "\"", o);
-    figures.ready = waitReady(child, loadedLengths(first));
+    Pinger startPings(child.program->processId(), child.started);
+    figures.shown = waitShown(child);
+    figures.ready = waitReady(child, lengths);
+    figures.block = startPings.stop();
     figures.peakMb = peakWorkingSetMb(child.program->process());
     return figures;
 }
@@ -313,10 +395,10 @@ std::string show(double value, double scale, const char* unit) {
 
 int main(int argc, char** argv) {
     Options o = parse(argc, argv);
-    std::string first = readWhole(o.hosts);
-    std::string second = readWhole(o.second);
-    if (first.size() == second.size())
-        fail("the two texts must differ in length, or a switch cannot be seen");
+    const std::string first = readWhole(o.hosts);
+    const LRESULT firstLength = characters(first), secondLength = characters(readWhole(o.second));
+    const std::vector<LRESULT> notepadLengths = loadedLengths(first);
+    if (firstLength == secondLength) fail("the two texts must differ in length, or a switch cannot be seen");
 
     std::vector<RunFigures> quillane, floor, notepad, before;
     for (int run = 1; run <= o.runs; ++run) {
@@ -325,10 +407,12 @@ int main(int argc, char** argv) {
         std::rotate(order.begin(), order.begin() + (run - 1) % 4, order.end());
         for (int program : order) {
             if (program == 0 && !o.quillane.empty())
-                quillane.push_back(runEditor(o.quillane, o, first, second));
-            if (program == 1 && !o.floor.empty()) floor.push_back(runEditor(std::string(), o, first, second));
-            if (program == 2 && !o.notepad.empty()) notepad.push_back(runNotepad(o, first));
-            if (program == 3 && !o.before.empty()) before.push_back(runEditor(o.before, o, first, second));
+                quillane.push_back(runEditor(o.quillane, o, firstLength, secondLength));
+            if (program == 1 && !o.floor.empty())
+                floor.push_back(runEditor(std::string(), o, firstLength, secondLength));
+            if (program == 2 && !o.notepad.empty()) notepad.push_back(runNotepad(o, notepadLengths));
+            if (program == 3 && !o.before.empty())
+                before.push_back(runEditor(o.before, o, firstLength, secondLength));
         }
         std::fprintf(stderr, "bench: %s run %d/%d done\n", o.label.c_str(), run, o.runs);
         std::fflush(stderr);
@@ -341,9 +425,12 @@ int main(int argc, char** argv) {
         const char* unit;
         bool withNotepad;
     };
-    const Row rows[] = {{"start to ready", &RunFigures::ready, 1, "s", true},
+    const Row rows[] = {{"window shown", &RunFigures::shown, 1, "s", true},
+                        {"longest block", &RunFigures::block, 1, "s", true},
+                        {"start to ready", &RunFigures::ready, 1, "s", true},
                         {"keystroke", &RunFigures::keystroke, 1, "ms", false},
                         {"switch and back", &RunFigures::switching, 1, "s", false},
+                        {"switch, block", &RunFigures::switchBlock, 1, "s", false},
                         {"save to system", &RunFigures::save, 1000, "ms", false},
                         {"save, text read", &RunFigures::saveFromEditor, 1000, "ms", false},
                         {"peak working set", &RunFigures::peakMb, 1, "MB", true}};

@@ -7,11 +7,14 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 namespace {
 // Wakes the UI thread to append the queued profile names; sent to the main window so that a worker's
 // append is one round trip to the UI thread. It carries nothing: from any sender it only appends what the
 // program itself has queued.
 constexpr UINT appendEntriesMessage = WM_APP + 1;
+constexpr char editorCaption[] = "hosts";
 } // namespace
 
 namespace {
@@ -82,13 +85,20 @@ UniqueMenu buildProfileMenu() {
     return popup;
 }
 
+Text windowText(HWND window) {
+    Text text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 bool keyDown(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {}
+MainWindow::MainWindow(HINSTANCE instance)
+    : instance_(instance), feed_([this](int percent) { showLoadProgress(percent); }, [this] { endLoad(); }) {}
 
 void MainWindow::connect(EditorController& controller, EditorCommands& commands, OfferActions offers,
                          WindowLifecycle lifecycle) {
@@ -159,7 +169,7 @@ bool MainWindow::createHidden() {
                       281, 96, 15, ControlId::manualEditBox);
     saveSystemButton_ = createControl(window_.get(), "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
                                       ControlId::saveSystemButton);
-    editorGroup_ = createControl(window_.get(), "BUTTON", "hosts", groupBox, 0, 138, -2, 515, 434,
+    editorGroup_ = createControl(window_.get(), "BUTTON", editorCaption, groupBox, 0, 138, -2, 515, 434,
                                  ControlId::editorGroup);
     // A Unicode control, so that it shows the characters of every encoding a hosts file comes in; its
     // notifications reach the window as any other control's do.
@@ -327,7 +337,7 @@ void MainWindow::onCommand(WORD id, WORD code) {
         if (code == LBN_SELCHANGE) controller_->onListSelectionChanged();
         return;
     case ControlId::editor:
-        if (code == EN_CHANGE && !writingEditor_) controller_->onEditorTextChanged();
+        if (code == EN_CHANGE && !feed_.writing()) controller_->onEditorTextChanged();
         return;
     case ControlId::manualEditBox:
         if (code == BN_CLICKED) controller_->onManualEditToggled();
@@ -409,6 +419,8 @@ void MainWindow::onDrop(const std::vector<Text>& paths) {
 }
 
 WideText MainWindow::editorText() {
+    // While a text goes in, the editor holds only part of it: every reader gets the whole text.
+    if (feed_.running()) return feed_.text();
     WideText text(static_cast<std::size_t>(GetWindowTextLengthW(editor_)) + 1, L'\0');
     text.resize(
         static_cast<std::size_t>(GetWindowTextW(editor_, text.data(), static_cast<int>(text.size()))));
@@ -416,14 +428,28 @@ WideText MainWindow::editorText() {
 }
 
 void MainWindow::writeEditorText(const WideText& text) {
-    // The controller runs its own reaction after a replacement: the EN_CHANGE of this call is not reported.
-    writingEditor_ = true;
-    SendMessageW(editor_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    writingEditor_ = false;
+    // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
+    // reported.
+    if (!feed_.start(editor_, text)) {
+        endLoad();
+        return;
+    }
+    SendMessageA(editor_, EM_SETREADONLY, TRUE, 0);
+    showLoadProgress(0);
+}
+
+void MainWindow::showLoadProgress(int percent) {
+    SetWindowTextA(editorGroup_, ("正在载入 " + std::to_string(percent) + "%").c_str());
+}
+
+void MainWindow::endLoad() {
+    SendMessageA(editor_, EM_SETREADONLY, editorReadOnly_ ? TRUE : FALSE, 0);
+    if (windowText(editorGroup_) != editorCaption) SetWindowTextA(editorGroup_, editorCaption);
 }
 
 void MainWindow::setEditorReadOnly(bool readOnly) {
-    SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+    editorReadOnly_ = readOnly;
+    if (!feed_.running()) SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
 }
 
 bool MainWindow::isManualEditChecked() {

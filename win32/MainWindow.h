@@ -5,6 +5,7 @@
 #include "core/ComHandles.h"
 #include "offers/PartnerOfferHooks.h"
 #include "win32/Dialogs.h"
+#include "win32/EditorFeed.h"
 #include "win32/FileDropTarget.h"
 #include "win32/WindowHandles.h"
 
@@ -118,6 +119,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
                        int x, int y, int width, int height, int id);
     std::vector<HWND> tabRing() const;
     void restoreFocus();
+    void showLoadProgress(int percent);
+    void endLoad();
 
     HINSTANCE instance_;
     HMENU menuBar_ = nullptr;          // owned by the window once attached, destroyed with it
@@ -130,7 +133,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     HWND editor_ = nullptr;            // hosts
     HWND fillXpButton_ = nullptr;      // 按钮29
     HWND focusToRestore_ = nullptr;
-    bool writingEditor_ = false;
+    bool editorReadOnly_ = true; // as the controller last set it; held back while a text goes in
+    EditorFeed feed_;
 
     EditorController* controller_ = nullptr;
     EditorCommands* commands_ = nullptr;

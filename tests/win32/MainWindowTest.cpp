@@ -142,15 +142,28 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
     EXPECT_EQ(window.editorText(), L"");
     HWND editor = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::editorGroup), ControlId::editor);
-    EXPECT_TRUE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
+    const auto readOnly = [&] { return (GetWindowLongA(editor, GWL_STYLE) & ES_READONLY) != 0; };
+    EXPECT_TRUE(readOnly());
+    // More than one slice: the text goes in between messages, and the lock waits for the whole text.
     // Characters of every script, not only those of the ANSI code page.
     WideText large;
     while (large.size() < 200 * 1024)
         large += L"127.0.0.1\tname\r\n# 注释 かな 한국어 \U0001F600\r\n";
     window.writeEditorText(large);
-    EXPECT_EQ(window.editorText(), large);
+    EXPECT_EQ(window.editorText(), large) << "whole for every reader from the start";
     window.setEditorReadOnly(false);
-    EXPECT_FALSE(GetWindowLongA(editor, GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(readOnly()) << "unlocked before the text is whole";
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (readOnly() && GetTickCount64() < end) {
+        pump();
+        Sleep(1);
+    }
+    EXPECT_FALSE(readOnly());
+    WideText shown(static_cast<std::size_t>(GetWindowTextLengthW(editor)) + 1, L'\0');
+    shown.resize(
+        static_cast<std::size_t>(GetWindowTextW(editor, shown.data(), static_cast<int>(shown.size()))));
+    EXPECT_EQ(shown, large);
+    EXPECT_EQ(window.editorText(), large);
     EXPECT_FALSE(window.isManualEditChecked());
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+// A long text goes into the editor a slice at a time, so that the window answers between slices. Each
+// slice ends at a line break and is sized by time. An append costs the time of its own characters plus a
+// share of the text already in, which the edit control walks and re-analyses on every append, so the
+// slices grow with the text: fewer, longer appends keep that share small.
+namespace TextSlices {
+
+// The first slice's budget in characters. A text no longer than it goes in whole, in one step.
+constexpr std::size_t firstBudget = 128 * 1024;
+constexpr std::size_t smallestBudget = 16 * 1024;
+// What one character already in the editor adds to an append, in appended characters.
+constexpr double landingShare = 0.03;
+// An append aims at this share of the whole text's time, within these bounds in seconds.
+constexpr double shareOfWhole = 1.0 / 12;
+constexpr double shortestTarget = 0.25;
+constexpr double longestTarget = 1.25;
+
+// Where the slice that starts at `offset` ends: the end of the text when the rest fits in `budget`;
+// otherwise just after the last line break within the budget, or, when the line runs past it, after the
+// first break beyond (the end of the text if there is none). A line break is LF or a CR that no LF
+// follows, so a CR LF pair is never split, nor is a surrogate pair.
+std::size_t sliceEnd(std::wstring_view text, std::size_t offset, std::size_t budget);
+
+// The seconds one append aims at when the whole text takes about `wholeSeconds`.
+double timeTarget(double wholeSeconds);
+
+// An append that was made: where it started, how many characters it put in, and how long it took.
+struct Append {
+    std::size_t offset;
+    std::size_t size;
+    double seconds;
+};
+
+// The next slice's budget after `last`, for a text of `textSize` characters: what fits in the time target
+// at the cost just seen, at most twice the last slice, and never so little that the share of the text
+// already in outweighs the slice's own characters.
+std::size_t nextBudget(const Append& last, std::size_t textSize);
+
+} // namespace TextSlices

@@ -1,0 +1,46 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// Puts a text into an edit control. A text of one slice goes in at once; a longer one goes in as
+// line-aligned appends at the end, each with redraw off, driven by a timer: WM_TIMER is retrieved only when
+// no sent, posted, input or paint message waits, so the window answers, takes input and paints between
+// slices. Modal loops dispatch the timer too, so the feed goes on under a message box. Runs on the UI
+// thread only.
+class EditorFeed {
+  public:
+    // `progress` hears the share of the text put in so far (0 to 99) after each slice; `complete` hears
+    // once that the whole text is in.
+    EditorFeed(std::function<void(int percent)> progress, std::function<void()> complete);
+    ~EditorFeed();
+    EditorFeed(const EditorFeed&) = delete;
+    EditorFeed& operator=(const EditorFeed&) = delete;
+
+    // Replaces the editor's text; a feed under way stops first. True when slices follow, false when the
+    // text went in whole.
+    bool start(HWND editor, std::wstring text);
+    // Abandons the slices still to come; the editor keeps what is in.
+    void stop();
+    bool running() const { return editor_ != nullptr; }
+    // The whole text while the feed runs.
+    const std::wstring& text() const { return text_; }
+    // True during the feed's own writes to the editor, whose change notifications are not the user's.
+    bool writing() const { return writing_; }
+
+  private:
+    static void CALLBACK onTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+    void appendNextSlice();
+    void finish();
+    UINT_PTR timerId() const { return reinterpret_cast<UINT_PTR>(this); }
+
+    std::function<void(int)> progress_;
+    std::function<void()> complete_;
+    HWND editor_ = nullptr;
+    std::wstring text_;
+    std::size_t offset_ = 0;
+    std::size_t budget_ = 0;
+    bool writing_ = false;
+};
