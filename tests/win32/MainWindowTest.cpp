@@ -1,4 +1,5 @@
 #include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "tests/support/TempFolder.h"
 #include "win32/ControlIds.h"
 #include "win32/MainWindow.h"
@@ -33,18 +34,9 @@ void pump() {
 
 // A file list as the shell hands it to a window with WM_DROPFILES: a DROPFILES block of narrow paths.
 HDROP makeDrop(const std::vector<Text>& paths) {
-    std::size_t size = sizeof(DROPFILES) + 1;
-    for (const Text& path : paths)
-        size += path.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, size); // zeroed: every path ends in 0, the list in one more
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    char* at = reinterpret_cast<char*>(header + 1);
-    for (const Text& path : paths) {
-        std::memcpy(at, path.data(), path.size());
-        at += path.size() + 1;
-    }
+    const std::vector<char> block = dropFilesBlock(paths);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(memory), block.data(), block.size());
     GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
 }
@@ -181,7 +173,7 @@ TEST_F(MainWindowTest, DropFilesMessageImportsTheFilesOnlyOnItsRoute) {
     HDROP ignored = makeDrop({one});
     SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(ignored), 0);
     EXPECT_TRUE(driver::noMessageBoxFor(GetCurrentProcessId(), 300));
-    EXPECT_EQ(window.editorText(), "");
+    EXPECT_EQ(window.editorText(), L"");
     GlobalFree(ignored);
 
     RevokeDragDrop(main);
@@ -194,7 +186,7 @@ TEST_F(MainWindowTest, DropFilesMessageImportsTheFilesOnlyOnItsRoute) {
     user.join();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, "追加到编辑框尾部么??");
-    EXPECT_EQ(window.editorText(), "5.5.5.5 one\r\n6.6.6.6 two");
+    EXPECT_EQ(window.editorText(), L"5.5.5.5 one\r\n6.6.6.6 two");
 }
 
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
