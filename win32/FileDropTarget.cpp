@@ -14,12 +14,16 @@ FORMATETC fileListFormat() {
 
 // The full paths of the file list that `data` serves, in its order; the medium is released here.
 std::vector<Text> pathsOf(IDataObject* data) {
-    std::vector<Text> paths;
     FORMATETC format = fileListFormat();
     StgMedium medium;
-    if (data->GetData(&format, medium.put()) != S_OK) return paths;
-    if (medium.get().tymed != TYMED_HGLOBAL || !medium.get().hGlobal) return paths;
-    const auto drop = static_cast<HDROP>(medium.get().hGlobal);
+    if (data->GetData(&format, medium.put()) != S_OK) return {};
+    if (medium.get().tymed != TYMED_HGLOBAL || !medium.get().hGlobal) return {};
+    return droppedPaths(static_cast<HDROP>(medium.get().hGlobal));
+}
+} // namespace
+
+std::vector<Text> droppedPaths(HDROP drop) {
+    std::vector<Text> paths;
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
@@ -31,7 +35,6 @@ std::vector<Text> pathsOf(IDataObject* data) {
     }
     return paths;
 }
-} // namespace
 
 FileDropTarget* FileDropTarget::create(DropReceiver onDrop) {
     return new FileDropTarget(std::move(onDrop));

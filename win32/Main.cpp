@@ -49,7 +49,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
         // The window-created sequence, in this order, before the window is ever visible.
         controller.start();
-        window.acceptDrops();
+        window.acceptDrops(dropRouteFor(processIntegrityLevel()));
         hooks.showInstalledState(window);
         startWorker([&controller, feed = window.listEntryFeed()] {
             controller.listProfiles([&feed](const Text& name) { feed.append(name); });

@@ -210,9 +210,13 @@ void MainWindow::show() {
     SetForegroundWindow(window_.get());
 }
 
-void MainWindow::acceptDrops() {
-    dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) { onDrop(paths); }));
-    dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
+void MainWindow::acceptDrops(DropRoute route) {
+    WindowDropRouteCalls calls(window_.get(), [this] {
+        dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) { onDrop(paths); }));
+        dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
+    });
+    dropsByMessage_ = route == DropRoute::DropFilesMessage;
+    setUpDropRoute(route, calls);
 }
 
 std::vector<HWND> MainWindow::tabRing() const {
@@ -271,6 +275,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case appendEntriesMessage:
         appendPendingEntries();
+        return 0;
+    case WM_DROPFILES:
+        // Only the route that asked for it takes the message; another sender's handle is not freed here.
+        if (!dropsByMessage_) break;
+        onDropFilesMessage(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
@@ -413,7 +422,17 @@ bool MainWindow::onKey(WPARAM key) {
     return false;
 }
 
-// Files dropped on the window (acceptDrops).
+// The file list is freed before the import runs, as with an OLE drop: its boxes may stay up for long.
+void MainWindow::onDropFilesMessage(HDROP drop) {
+    std::vector<Text> paths;
+    {
+        const UniqueDrop owned(drop);
+        paths = droppedPaths(owned.get());
+    }
+    onDrop(paths);
+}
+
+// Files dropped on the window (acceptDrops), by either route.
 void MainWindow::onDrop(const std::vector<Text>& paths) {
     if (commands_) commands_->importDroppedFiles(paths);
 }

@@ -5,6 +5,7 @@
 #include "core/ComHandles.h"
 #include "offers/PartnerOfferHooks.h"
 #include "win32/Dialogs.h"
+#include "win32/DropRoute.h"
 #include "win32/EditorFeed.h"
 #include "win32/FileDropTarget.h"
 #include "win32/WindowHandles.h"
@@ -74,9 +75,9 @@ class MainWindow final : public EditorView, public MakerToolItem {
     bool createHidden();
     void show();
     HWND windowHandle() const { return window_.get(); }
-    // Registers the window as the target of file drops, which go to the commands. Needs OLE; without it
-    // the window just takes no drops. The registration ends with the window.
-    void acceptDrops();
+    // Makes the window take file drops by `route`; they go to the commands. The OLE route needs OLE;
+    // without it the window just takes no drops. The registration ends with the window.
+    void acceptDrops(DropRoute route);
     // For the listing worker: appends to the list of this window, from any thread.
     ListEntryFeed listEntryFeed() const { return ListEntryFeed(window_.get(), pendingEntries_); }
     // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
@@ -111,6 +112,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     int appendEntryOnUiThread(const char* text);
     void appendPendingEntries();
+    void onDropFilesMessage(HDROP drop);
     void onCommand(WORD id, WORD code);
     void onListRightButton(int x, int y);
     bool onKey(WPARAM key);
@@ -142,6 +144,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     WindowLifecycle lifecycle_;
     FileOpenChooser openChooser_; // 通用对话框1
     ComPtr<FileDropTarget> dropTarget_;
+    bool dropsByMessage_ = false;
     const std::shared_ptr<PendingListEntries> pendingEntries_ = std::make_shared<PendingListEntries>();
     // Last, so destroyed first: the window's final messages still reach every member above.
     UniqueWindow window_;

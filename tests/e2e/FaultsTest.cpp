@@ -42,17 +42,6 @@ Text hostsText(const char* pattern, std::size_t size) {
     return text;
 }
 
-// What an ANSI edit control shows of `bytes`: the text turned into UTF-16 and back in the ANSI code page.
-Text shownByAnEditControl(const Text& bytes) {
-    std::wstring wide(MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), wide.data(), int(wide.size()));
-    Text shown(WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr),
-               '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), shown.data(), int(shown.size()), nullptr,
-                        nullptr);
-    return shown;
-}
-
 Text hex(const Text& bytes) {
     Text out;
     char pair[4];
@@ -498,15 +487,15 @@ class Drops : public Faults {
     // Drops `paths` on the editor, answers the question with No (replace) and hands back the box that
     // follows it, if one does.
     std::optional<Box> dropReplacing(const std::vector<Text>& paths) {
-        const DragOutcome outcome = dropOnEditor(TestDataObject::withFiles(paths), {IDNO, IDOK});
-        EXPECT_LE(outcome.boxes.size(), 2u);
-        if (outcome.boxes.empty()) {
+        const std::vector<Box> boxes = dropFiles(paths, {IDNO, IDOK});
+        EXPECT_LE(boxes.size(), 2u);
+        if (boxes.empty()) {
             ADD_FAILURE() << "no question";
             return std::nullopt;
         }
-        EXPECT_EQ(outcome.boxes[0].text, "追加到编辑框尾部么??");
-        if (outcome.boxes.size() < 2) return std::nullopt;
-        return outcome.boxes[1];
+        EXPECT_EQ(boxes[0].text, "追加到编辑框尾部么??");
+        if (boxes.size() < 2) return std::nullopt;
+        return boxes[1];
     }
 };
 
@@ -514,7 +503,6 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     systemHosts.write("start");
     prepare();
     launch();
-    OleInitialize(nullptr);
 
     const Text zeros = folder / "binary.bin";
     writeFileBytes(zeros, Text("1.1.1.1 bin\x01\x02\xFF", 14) + Text(1, '\0') + "after the zero");
@@ -554,15 +542,10 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     EXPECT_FALSE(box);
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1"; })) << "up to the first zero";
 
-    // The text is the three bytes before the first zero (FF FE 31). FF and FE 31 are no GBK characters,
-    // so the control shows them as the code page maps them, just as any ANSI edit control would.
+    // With its byte order mark, UTF-16 is read as such: the whole text, zeros and all.
     box = dropReplacing({utf16Marked});
     EXPECT_FALSE(box);
-    const Text markedShown = shownByAnEditControl("\xFF\xFE"
-                                                  "1");
-    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == markedShown; }))
-        << "shows " << hex(editTextOf(editor)) << "instead of " << hex(markedShown);
-    figure("a UTF-16 file with a byte order mark shows as %s", hex(editTextOf(editor)).c_str());
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2"; })) << hex(editTextOf(editor));
 
     setEditText(editor, "keep me");
     HeldFile lock(locked);
@@ -590,7 +573,6 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     box = dropReplacing(twenty);
     EXPECT_FALSE(box);
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == joined; })) << editTextOf(editor);
-    OleUninitialize();
 }
 
 // Fifty megabytes: copied whole into the profile folder, and shown whole in the editor. The edit control

@@ -472,35 +472,35 @@ TEST_F(Quillane, ContextMenuOpensAtThePointerAndCreatesAndDeletesProfiles) {
     EXPECT_FALSE(IsWindowEnabled(saveProfile));
 }
 
-TEST_F(Quillane, RealDropsImportFilesAndRefuseText) {
+// Elevated, the window takes the shell's drops as WM_DROPFILES, which the system lets through its filter
+// (Wine runs every program above medium integrity); otherwise as an OLE target. One route only.
+TEST_F(Quillane, DropsTakeTheRouteOfTheIntegrityLevelAndImportFilesInOrder) {
     systemHosts.write("before");
     prepare();
     launch();
+    const DWORD integrity = integrityLevelOf(processId());
+    ASSERT_NE(integrity, 0u);
+    EXPECT_EQ(dropsByMessage(), integrity > SECURITY_MANDATORY_MEDIUM_RID);
+    EXPECT_EQ(GetPropA(main, "OleDropTargetInterface") != nullptr, !dropsByMessage());
+
     const Text one = folder / "dropped one.txt";
     writeFileBytes(one, "5.5.5.5 dropped");
-    OleInitialize(nullptr);
-
-    DragOutcome outcome = dropOnEditor(TestDataObject::withFiles({one}), {IDNO});
-    EXPECT_EQ(outcome.result, E_FAIL) << "the target always fails the drop to the source";
-    EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_NONE));
-    ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].text, "追加到编辑框尾部么??");
+    std::vector<Box> boxes = dropFiles({one}, {IDNO});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "追加到编辑框尾部么??");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "5.5.5.5 dropped"; }));
 
-    // Several files reach the commands as one text and import in order, joined by a line break.
+    // Several files import in order, joined by a line break.
     const Text two = folder / "dropped \x81\x5C two.txt";
     writeFileBytes(two, "6.6.6.6 second");
-    outcome = dropOnEditor(TestDataObject::withFiles({one, two}), {IDYES});
-    ASSERT_EQ(outcome.boxes.size(), 1u);
+    boxes = dropFiles({one, two}, {IDYES});
+    ASSERT_EQ(boxes.size(), 1u);
     const Text afterBoth = "5.5.5.5 dropped\r\n5.5.5.5 dropped\r\n6.6.6.6 second";
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == afterBoth; })) << editTextOf(editor);
 
-    // Text without a file list is refused: no question, nothing changes.
-    outcome = dropOnEditor(TestDataObject::withText("1.1.1.1 text"));
-    EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
-    EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    // An empty list asks nothing and changes nothing.
+    EXPECT_TRUE(dropFiles({}).empty());
     EXPECT_EQ(editTextOf(editor), afterBoth);
-    OleUninitialize();
     EXPECT_TRUE(fileExists(one)) << "the source keeps its file";
 }
 

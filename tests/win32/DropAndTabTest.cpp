@@ -1,11 +1,14 @@
 #include "core/ComHandles.h"
 #include "tests/e2e/driver/FileListData.h"
+#include "win32/DropRoute.h"
 #include "win32/DropRules.h"
 #include "win32/FileDropTarget.h"
 #include "win32/TabRing.h"
 #include "win32/WindowHandles.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -39,6 +42,50 @@ INSTANTIATE_TEST_SUITE_P(Table, DropEffect,
                                            // Ctrl+Shift asks for a link, which is never given.
                                            EffectCase{true, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_NONE},
                                            EffectCase{true, MK_LBUTTON, DROPEFFECT_COPY, DROPEFFECT_COPY}));
+
+struct RouteCase {
+    DWORD integrityLevel;
+    DropRoute expected;
+};
+
+class DropRouteChoice : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(DropRouteChoice, OnlyAboveMediumIntegrityDropsComeAsMessages) {
+    EXPECT_EQ(dropRouteFor(GetParam().integrityLevel), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropRouteChoice,
+    ::testing::Values(RouteCase{SECURITY_MANDATORY_UNTRUSTED_RID, DropRoute::OleTarget},
+                      RouteCase{SECURITY_MANDATORY_LOW_RID, DropRoute::OleTarget},
+                      RouteCase{SECURITY_MANDATORY_MEDIUM_RID, DropRoute::OleTarget},
+                      RouteCase{SECURITY_MANDATORY_MEDIUM_RID + 0x100,
+                                DropRoute::DropFilesMessage}, // medium plus
+                      RouteCase{SECURITY_MANDATORY_HIGH_RID, DropRoute::DropFilesMessage},
+                      RouteCase{SECURITY_MANDATORY_SYSTEM_RID, DropRoute::DropFilesMessage}));
+
+// Each call a route makes on the window, in order.
+struct RecordedDropCalls final : DropRouteCalls {
+    std::vector<Text> calls;
+    void registerOleTarget() override { calls.push_back("RegisterDragDrop"); }
+    void acceptFiles() override { calls.push_back("DragAcceptFiles"); }
+    void allowMessage(UINT message) override {
+        calls.push_back("ChangeWindowMessageFilterEx " + std::to_string(message));
+    }
+};
+
+TEST(DropRouteSetUp, TheOleTargetAloneOrFileMessagesLetThroughTheFilter) {
+    RecordedDropCalls ole;
+    setUpDropRoute(DropRoute::OleTarget, ole);
+    EXPECT_EQ(ole.calls, (std::vector<Text>{"RegisterDragDrop"}));
+
+    RecordedDropCalls messages;
+    setUpDropRoute(DropRoute::DropFilesMessage, messages);
+    // WM_DROPFILES 0x233, WM_COPYDATA 0x4A, WM_COPYGLOBALDATA 0x49; no OLE target, which would get them.
+    EXPECT_EQ(messages.calls,
+              (std::vector<Text>{"DragAcceptFiles", "ChangeWindowMessageFilterEx 563",
+                                 "ChangeWindowMessageFilterEx 74", "ChangeWindowMessageFilterEx 73"}));
+}
 
 struct RingCase {
     std::vector<bool> usable;

@@ -1,8 +1,14 @@
+#include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/TempFolder.h"
 #include "win32/ControlIds.h"
 #include "win32/MainWindow.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -24,6 +30,15 @@ void pump() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&message);
+}
+
+// A file list as the shell hands it to a window with WM_DROPFILES: a DROPFILES block of narrow paths.
+HDROP makeDrop(const std::vector<Text>& paths) {
+    const std::vector<char> block = dropFilesBlock(paths);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block.size());
+    std::memcpy(GlobalLock(memory), block.data(), block.size());
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 // The window alone, no reactions connected: what it shows and how its view operations act.
@@ -137,6 +152,41 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiTh
     int late = 0;
     std::thread([&] { late = feed.append("late"); }).join();
     EXPECT_EQ(late, -1);
+}
+
+// A drop by WM_DROPFILES, the route of an elevated window, reaches the same import as an OLE drop: the
+// same question, then the files read in the list's order.
+TEST_F(MainWindowTest, DropFilesMessageImportsTheFilesOnlyOnItsRoute) {
+    const OleScope ole;
+    EditorController controller{window};
+    EditorCommands commands{window, controller};
+    window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
+    const TempFolder folder;
+    const Text one = folder / "one.txt", two = folder / "\x81\x5C two.txt";
+    writeFileBytes(one, "5.5.5.5 one");
+    writeFileBytes(two, "6.6.6.6 two");
+    HWND main = window.windowHandle();
+
+    // The OLE route leaves the message alone: not accepted, nothing asked (the list is the test's to free).
+    window.acceptDrops(DropRoute::OleTarget);
+    EXPECT_FALSE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    HDROP ignored = makeDrop({one});
+    SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(ignored), 0);
+    EXPECT_TRUE(driver::noMessageBoxFor(GetCurrentProcessId(), 300));
+    EXPECT_EQ(window.editorText(), L"");
+    GlobalFree(ignored);
+
+    RevokeDragDrop(main);
+    window.acceptDrops(DropRoute::DropFilesMessage);
+    EXPECT_TRUE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    std::optional<driver::Box> box;
+    std::thread user([&] { box = driver::answerNextBox(GetCurrentProcessId(), IDNO); });
+    // The window frees the list it was handed (DragFinish).
+    SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({one, two})), 0);
+    user.join();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    EXPECT_EQ(window.editorText(), L"5.5.5.5 one\r\n6.6.6.6 two");
 }
 
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {

@@ -567,6 +567,64 @@ DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int
     return outcome;
 }
 
+namespace {
+ULONG_PTR lastDropHandled = 0;
+void CALLBACK dropHandled(HWND, UINT, ULONG_PTR drop, LRESULT) {
+    lastDropHandled = drop;
+}
+} // namespace
+
+std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths, const std::vector<int>& answers) {
+    std::vector<Box> boxes;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(target, &processId);
+    const UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
+    const std::vector<char> block = dropFilesBlock(paths);
+    // Pages of the target's, not a block of its heap: the receiver's DragFinish cannot free them, which
+    // Wine's heap shrugs off (Windows' own shell hands the list over with WM_COPYGLOBALDATA). They go with
+    // the process.
+    void* remote = process ? VirtualAllocEx(process.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
+                                            PAGE_READWRITE)
+                           : nullptr;
+    if (!remote || !WriteProcessMemory(process.get(), remote, block.data(), block.size(), nullptr)) {
+        std::fprintf(stderr, "driver: the file list could not be written into process %lu\n",
+                     static_cast<unsigned long>(processId));
+        return boxes;
+    }
+    // Numbered as the clicks are: the reply comes once the handler has returned.
+    static ULONG_PTR drops = 0;
+    const ULONG_PTR drop = ++drops;
+    if (!SendMessageCallbackA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0, dropHandled, drop))
+        return boxes;
+    const auto handled = [&] { return lastDropHandled >= drop; };
+    while (!handled()) {
+        HWND box = nullptr;
+        if (!waitUntil([&] { return handled() || (box = findWindowOf(processId, "#32770", isMessageBox)); }))
+            break;
+        if (!box) continue;
+        char text[4096] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        boxes.push_back(Box{box, text, windowTextOf(box)});
+        answer(box, boxes.size() <= answers.size() ? answers[boxes.size() - 1] : IDOK);
+        waitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    }
+    return boxes;
+}
+
+DWORD integrityLevelOf(DWORD processId) {
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    HANDLE raw = nullptr;
+    if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY, &raw)) return 0;
+    const UniqueHandle token(raw);
+    std::vector<DWORD_PTR> buffer(64);
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(),
+                             static_cast<DWORD>(buffer.size() * sizeof(DWORD_PTR)), &size))
+        return 0;
+    const PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1u);
+}
+
 SystemHostsGuard::SystemHostsGuard() {
     existed_ = FileIo::getAttributes(path()) >= 0;
     if (!existed_) return;

@@ -131,6 +131,16 @@ struct DragOutcome {
 };
 DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int>& answers = {});
 
+// Drops `paths` as the shell does on a window that takes WM_DROPFILES, and waits until the window has
+// handled it. The file list is written into the target's own memory, where the receiver reads it. Each box
+// the target shows meanwhile is answered with the next of `answers` (IDOK once they have run out) and
+// handed back, in the order they showed.
+std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths,
+                               const std::vector<int>& answers = {});
+
+// The integrity level (SECURITY_MANDATORY_*_RID) of a process; 0 when it cannot be read.
+DWORD integrityLevelOf(DWORD processId);
+
 // The system hosts file that Quillane reads at start-up (the prefix's own); it is restored when the
 // guard goes away.
 class SystemHostsGuard {

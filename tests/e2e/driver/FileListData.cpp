@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-namespace {
 std::vector<char> dropFilesBlock(const std::vector<Text>& paths) {
     DROPFILES header{};
     header.pFiles = sizeof header;
@@ -17,7 +16,6 @@ std::vector<char> dropFilesBlock(const std::vector<Text>& paths) {
     if (paths.empty()) block.push_back('\0');
     return block;
 }
-} // namespace
 
 TestDataObject::TestDataObject(CLIPFORMAT format, std::vector<char> payload)
     : format_(format), payload_(std::move(payload)) {}

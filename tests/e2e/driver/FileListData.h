@@ -7,6 +7,10 @@
 #include <atomic>
 #include <vector>
 
+// A DROPFILES block: the header, then each path with its terminating zero, then one more zero. As the
+// shell hands it over, it is the memory behind an HDROP.
+std::vector<char> dropFilesBlock(const std::vector<Text>& paths);
+
 // A small IDataObject for drag-and-drop tests (Wine has no SHCreateDataObject): it serves either a file
 // list (CF_HDROP, built from a DROPFILES block) or, for refusal tests, plain text (CF_TEXT) only.
 class TestDataObject final : public IDataObject {

@@ -1,5 +1,7 @@
 #include "tests/e2e/driver/RunFixture.h"
 
+#include "core/ComHandles.h"
+#include "tests/e2e/driver/FileListData.h"
 #include "win32/ControlIds.h"
 
 namespace driver {
@@ -33,10 +35,15 @@ void RunFixture::launch() {
     ASSERT_TRUE(editor && list && saveProfile && saveSystem && fillXp && manualEdit);
 }
 
-DragOutcome RunFixture::dropOnEditor(TestDataObject* data, const std::vector<int>& answers) {
-    const std::unique_ptr<TestDataObject, void (*)(TestDataObject*)> owner(
-        data, [](TestDataObject* d) { d->Release(); });
-    return dragAndDrop(data, editor, answers);
+bool RunFixture::dropsByMessage() const {
+    return (GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+}
+
+std::vector<Box> RunFixture::dropFiles(const std::vector<Text>& paths, const std::vector<int>& answers) {
+    if (dropsByMessage()) return dropByMessage(main, paths, answers);
+    const OleScope ole;
+    const ComPtr<TestDataObject> data(TestDataObject::withFiles(paths));
+    return dragAndDrop(data.get(), editor, answers).boxes;
 }
 
 std::size_t RunFixture::listCount() const {

@@ -25,8 +25,11 @@ class RunFixture : public ::testing::Test {
     // Starts exe with %windir% pointed at the throw-away folder and finds the main window's controls.
     void launch();
 
-    // Drags `data`, taking over its one reference, onto the editor and drops it there (see dragAndDrop).
-    DragOutcome dropOnEditor(TestDataObject* data, const std::vector<int>& answers = {});
+    // Drops files from the shell by the route the window has taken: WM_DROPFILES to the main window when it
+    // accepts files (DragAcceptFiles), otherwise an OLE drag onto the editor. Hands back the boxes shown
+    // meanwhile, each answered with the next of `answers` (IDOK once they have run out).
+    std::vector<Box> dropFiles(const std::vector<Text>& paths, const std::vector<int>& answers = {});
+    bool dropsByMessage() const;
 
     std::size_t listCount() const;
     bool waitForEntries(std::size_t count, DWORD timeoutMs = defaultTimeout) const;
