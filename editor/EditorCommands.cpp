@@ -68,7 +68,7 @@ void EditorCommands::importFiles(const std::vector<Text>& paths) {
         if (i > 0) text += lineBreak;
         text += sources[i].decoded();
     }
-    controller_.setEditorText(text,
+    controller_.setEditorText(std::move(text),
                               answer == MessageResult::Yes ? controller_.shownSource() : sources.front());
 }
 

@@ -56,21 +56,23 @@ void EditorController::takeCurrentFromEditor() {
         currentSource_.bytes = std::make_shared<const Bytes>(joined(edited));
 }
 
-void EditorController::setEditorText(const WideText& text, TextSource source) {
+void EditorController::setEditorText(WideText text, TextSource source) {
     // The editor's text is about to go: keep it first if it is the Current buffer, unless the new text
     // takes its place anyway.
     if (view_.listSelection() == BuiltinTexts::ListEntry::current)
         editorHoldsCurrent_ = false;
     else
         takeCurrentFromEditor();
-    view_.writeEditorText(text);
+    // Handed over, not copied: a large text is the biggest thing the program holds.
+    view_.writeEditorText(std::move(text));
     shown_ = std::move(source);
     shownIsSource_ = false;
     noteTextChange();
 }
 
 void EditorController::setEditorText(TextSource source) {
-    setEditorText(source.decoded(), source);
+    WideText text = source.decoded();
+    setEditorText(std::move(text), std::move(source));
     shownIsSource_ = true;
 }
 
@@ -93,7 +95,7 @@ void EditorController::onListSelectionChanged() {
         std::optional<WideText> text = std::move(currentText_);
         currentText_.reset();
         if (text)
-            setEditorText(*text, std::move(source));
+            setEditorText(std::move(*text), std::move(source));
         else
             setEditorText(std::move(source));
     } else if (selection == BuiltinTexts::ListEntry::preset) {

@@ -31,7 +31,7 @@ class EditorController {
     void onSaveProfile();
     // The only way to replace the editor's text: writes it, then runs the text-changed reaction once. The
     // text keeps `source`: its encoding, and its bytes for every character decoded from them.
-    void setEditorText(const WideText& text, TextSource source);
+    void setEditorText(WideText text, TextSource source);
     // The text of `source`, decoded.
     void setEditorText(TextSource source);
 

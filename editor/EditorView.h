@@ -9,7 +9,7 @@ class EditorView : public MessageView {
     // The editor shows every text in UTF-16, whatever its file's encoding.
     virtual WideText editorText() = 0;
     // Replaces the whole editor text; does not by itself run the controller's text-changed reaction.
-    virtual void writeEditorText(const WideText& text) = 0;
+    virtual void writeEditorText(WideText text) = 0;
     virtual void setEditorReadOnly(bool readOnly) = 0;
     virtual bool isManualEditChecked() = 0;
     virtual void setSaveProfileEnabled(bool enabled) = 0;

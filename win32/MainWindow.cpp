@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 // Wakes the UI thread to append the queued profile names; sent to the main window so that a worker's
@@ -446,10 +447,10 @@ WideText MainWindow::editorText() {
     return text;
 }
 
-void MainWindow::writeEditorText(const WideText& text) {
+void MainWindow::writeEditorText(WideText text) {
     // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
     // reported.
-    if (!feed_.start(editor_, text)) {
+    if (!feed_.start(editor_, std::move(text))) {
         endLoad();
         return;
     }

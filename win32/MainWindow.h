@@ -84,7 +84,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     bool preTranslate(const MSG& message);
 
     WideText editorText() override;
-    void writeEditorText(const WideText& text) override;
+    void writeEditorText(WideText text) override;
     void setEditorReadOnly(bool readOnly) override;
     bool isManualEditChecked() override;
     void setSaveProfileEnabled(bool enabled) override;

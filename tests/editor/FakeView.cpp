@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 const char* name(MessageButtons buttons) {
     switch (buttons) {
@@ -71,9 +73,9 @@ WideText FakeView::editorText() {
     return editor;
 }
 
-void FakeView::writeEditorText(const WideText& text) {
+void FakeView::writeEditorText(WideText text) {
     ++editorWrites;
-    editor = text;
+    editor = std::move(text);
 }
 
 void FakeView::setListSelection(int index) {

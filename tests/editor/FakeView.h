@@ -20,7 +20,7 @@ class FakeView : public EditorView {
     void verifyScriptDone();
 
     WideText editorText() override;
-    void writeEditorText(const WideText& text) override;
+    void writeEditorText(WideText text) override;
     void setEditorReadOnly(bool readOnly) override { editorReadOnly = readOnly; }
     bool isManualEditChecked() override { return manualEditChecked; }
     void setSaveProfileEnabled(bool enabled) override { saveProfileEnabled = enabled; }
