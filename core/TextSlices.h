@@ -13,10 +13,11 @@ constexpr std::size_t firstBudget = 128 * 1024;
 constexpr std::size_t smallestBudget = 16 * 1024;
 // What one character already in the editor adds to an append, in appended characters.
 constexpr double landingShare = 0.03;
-// An append aims at this share of the whole text's time, within these bounds in seconds.
+// An append aims at this share of the whole text's time, within these bounds in seconds. An append and
+// the paint after it run over their target by up to about a third: the longest stays near 1.3 s.
 constexpr double shareOfWhole = 1.0 / 12;
 constexpr double shortestTarget = 0.25;
-constexpr double longestTarget = 1.25;
+constexpr double longestTarget = 1.0;
 
 // Where the slice that starts at `offset` ends: the end of the text when the rest fits in `budget`;
 // otherwise just after the last line break within the budget, or, when the line runs past it, after the

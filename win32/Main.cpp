@@ -48,14 +48,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         }
 
         // The window-created sequence, in this order, before the window is ever visible.
-        controller.start();
         window.acceptDrops(dropRouteFor(processIntegrityLevel()));
         hooks.showInstalledState(window);
         startWorker([&controller, feed = window.listEntryFeed()] {
             controller.listProfiles([&feed](const Text& name) { feed.append(name); });
         });
 
+        // The window is up before the system text is read: a large one then goes in between messages. The
+        // first paint comes from the message loop, after the text has been set, so a small text never
+        // shows an empty editor first.
         window.show();
+        controller.start();
         controller.reportStartUpRead();
         exitCode = runMessageLoop(window);
     }

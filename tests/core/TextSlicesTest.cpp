@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Growth is at most twice the last slice, also for one too quick to time.
         BudgetCase{{0, 100000, 0.1}, 6000000, 200000}, BudgetCase{{0, 100000, 0}, 6000000, 200000},
         // 20 s in all: the longest target.
-        BudgetCase{{10000000, 500000, 0.8}, 20000000, 1250000 - 0.03 * 10500000},
+        BudgetCase{{10000000, 500000, 0.8}, 20000000, 1000000 - 0.03 * 10500000},
         // When the share of what is in fills the target, the slice still matches that share.
         BudgetCase{{20000000, 16384, 2.0}, 30000000, 0.03 * 20016384},
         // A slow machine still moves on by the smallest budget.

@@ -42,6 +42,13 @@ class LargeText : public RunFixture {
         ASSERT_TRUE(group);
     }
 
+    // The window shows before the system text is read; once it answers, its message loop runs, and the
+    // text has been read and is going in.
+    void waitUntilItAnswers() {
+        DWORD_PTR ignored = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, defaultTimeout, &ignored));
+    }
+
     // The progress the editor's caption shows, -1 when it shows its own caption.
     int loadingPercent() const {
         const Text caption = windowTextOf(group);
@@ -66,7 +73,8 @@ TEST_F(LargeText, ShowsTheWindowFirstThenTheWholeTextWhileAnsweringAndActsOnTheW
     launchWith(hosts);
     ASSERT_FALSE(HasFailure());
     EXPECT_LT(editorLength(), hosts.size()) << "the window showed only once its text was whole";
-    ASSERT_GE(loadingPercent(), 0) << "the text went in before the window showed";
+    waitUntilItAnswers();
+    ASSERT_GE(loadingPercent(), 0) << "the text went in whole before the window answered";
 
     // Mid-load: the box unlocks only once the text is whole, and a save writes the whole text.
     PostMessageA(manualEdit, BM_CLICK, 0, 0);
@@ -116,6 +124,7 @@ TEST_F(LargeText, SwitchingAwayMidLoadShowsTheOtherEntryAndKeepsTheCurrentBuffer
     const Text hosts = largeHosts();
     launchWith(hosts);
     ASSERT_FALSE(HasFailure());
+    waitUntilItAnswers();
     ASSERT_GE(loadingPercent(), 0);
 
     clickListEntry(list, 1);
@@ -130,6 +139,7 @@ TEST_F(LargeText, SwitchingAwayMidLoadShowsTheOtherEntryAndKeepsTheCurrentBuffer
 TEST_F(LargeText, ClosingMidLoadEndsTheProcessCleanly) {
     launchWith(largeHosts());
     ASSERT_FALSE(HasFailure());
+    waitUntilItAnswers();
     ASSERT_GE(loadingPercent(), 0);
     PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(answerNextBox(processId(), IDNO)); // the close-time offer
