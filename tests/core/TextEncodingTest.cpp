@@ -1,4 +1,5 @@
 #include "core/TextEncoding.h"
+#include "tests/support/EncodedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Narrow literals are GBK bytes (the build's execution character set); u8 literals stay UTF-8.
-std::string utf8(const char8_t* text) {
-    return reinterpret_cast<const char*>(text);
-}
-
-std::string utf16(std::u16string_view text, bool bigEndian) {
-    std::string out;
-    for (char16_t unit : text) {
-        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-        out += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return out;
-}
-
-const std::string utf8Mark = "\xEF\xBB\xBF", littleMark = "\xFF\xFE", bigMark = "\xFE\xFF";
 
 // A literal with its zero bytes.
 template <std::size_t N> std::string raw(const char (&s)[N]) {

@@ -4,6 +4,7 @@
 // to GBK, which cannot hold them.
 #include "tests/e2e/driver/Driver.h"
 #include "tests/e2e/driver/RunFixture.h"
+#include "tests/support/EncodedBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,6 @@
 namespace {
 
 using namespace driver;
-
-// Narrow literals are GBK; u8 literals stay UTF-8.
-Text utf8(std::u8string_view text) {
-    return Text(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-Text utf16(std::u16string_view text, bool bigEndian) {
-    Text bytes;
-    for (const char16_t unit : text) {
-        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? Text{high, low} : Text{low, high};
-    }
-    return bytes;
-}
 
 class Encodings : public RunFixture {
   protected:

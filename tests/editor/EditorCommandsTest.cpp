@@ -2,6 +2,7 @@
 #include "core/FileIo.h"
 #include "core/HostsPaths.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/EncodedBytes.h"
 
 #include <windows.h>
 
@@ -75,21 +76,6 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
 
 // ---- encodings
 
-// Narrow literals are GBK; u8 literals stay UTF-8.
-Text utf8(std::u8string_view text) {
-    return Text(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
-Text utf16(std::u16string_view text, bool bigEndian) {
-    Text bytes;
-    for (const char16_t unit : text) {
-        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? Text{high, low} : Text{low, high};
-    }
-    return bytes;
-}
-
-const Text utf8Mark = "\xEF\xBB\xBF", littleMark = "\xFF\xFE", bigMark = "\xFE\xFF";
 const Text toUtf8Question = "原编码无法保存部分字符，改用UTF-8编码保存么?";
 
 // The editor's text with its second line replaced, as a user retyping it leaves it.

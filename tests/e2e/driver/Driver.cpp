@@ -320,23 +320,34 @@ std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs) {
 }
 
 namespace {
-// Clicks are numbered; replies come in the order of the clicks. A reply may arrive after its wait has
-// given up (a box came first), so it leaves its number here rather than in the waiting frame.
-ULONG_PTR lastClickHandled = 0;
-void CALLBACK clickHandled(HWND, UINT, ULONG_PTR click, LRESULT) {
-    lastClickHandled = click;
+// Messages sent without waiting are numbered; replies come in the order they were sent. A reply may
+// arrive after its wait has given up (a box came first), so it leaves its number here rather than in the
+// waiting frame.
+ULONG_PTR lastReply = 0;
+void CALLBACK replied(HWND, UINT, ULONG_PTR number, LRESULT) {
+    lastReply = number;
+}
+
+// Sends `message` and returns at once: the number that hasReplied takes, 0 when it could not be sent. The
+// reply comes once the window's handler has returned; a box or dialog it shows runs its own loop first.
+ULONG_PTR sendWithoutWaiting(HWND window, UINT message, WPARAM wParam) {
+    static ULONG_PTR sent = 0;
+    const ULONG_PTR number = ++sent;
+    return SendMessageCallbackA(window, message, wParam, 0, replied, number) ? number : 0;
+}
+
+bool hasReplied(ULONG_PTR number) {
+    return lastReply >= number;
 }
 } // namespace
 
 bool clickAndWait(HWND button, DWORD timeoutMs) {
     DWORD processId = 0;
     GetWindowThreadProcessId(button, &processId);
-    // The button sends its notification to the parent inside BM_CLICK, so the reply comes once the
-    // handler has returned; a box or dialog it shows runs its own loop first.
-    static ULONG_PTR clicks = 0;
-    const ULONG_PTR click = ++clicks;
-    if (!SendMessageCallbackA(button, BM_CLICK, 0, 0, clickHandled, click)) return false;
-    const auto handled = [&] { return lastClickHandled >= click; };
+    // The button sends its notification to the parent inside BM_CLICK.
+    const ULONG_PTR click = sendWithoutWaiting(button, BM_CLICK, 0);
+    if (!click) return false;
+    const auto handled = [&] { return hasReplied(click); };
     waitUntil([&] { return handled() || findWindowOf(processId, "#32770"); }, timeoutMs);
     return handled();
 }
@@ -567,13 +578,6 @@ DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int
     return outcome;
 }
 
-namespace {
-ULONG_PTR lastDropHandled = 0;
-void CALLBACK dropHandled(HWND, UINT, ULONG_PTR drop, LRESULT) {
-    lastDropHandled = drop;
-}
-} // namespace
-
 std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths, const std::vector<int>& answers) {
     std::vector<Box> boxes;
     DWORD processId = 0;
@@ -591,12 +595,9 @@ std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths, cons
                      static_cast<unsigned long>(processId));
         return boxes;
     }
-    // Numbered as the clicks are: the reply comes once the handler has returned.
-    static ULONG_PTR drops = 0;
-    const ULONG_PTR drop = ++drops;
-    if (!SendMessageCallbackA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0, dropHandled, drop))
-        return boxes;
-    const auto handled = [&] { return lastDropHandled >= drop; };
+    const ULONG_PTR drop = sendWithoutWaiting(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote));
+    if (!drop) return boxes;
+    const auto handled = [&] { return hasReplied(drop); };
     while (!handled()) {
         HWND box = nullptr;
         if (!waitUntil([&] { return handled() || (box = findWindowOf(processId, "#32770", isMessageBox)); }))
