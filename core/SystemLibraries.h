@@ -4,16 +4,20 @@
 // An elevated program started from a folder its user can write to must take no DLL from that folder (nor
 // from the current one): every library it loads after start-up comes from the system folder.
 
+// kernel32's SetDefaultDllDirectories.
+using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+// The function as this system has it; null on Windows 7 without the update KB2533623.
+SetDefaultDllDirectoriesFn findSetDefaultDllDirectories();
+
 // Narrows the process's DLL search to the system folder, for the program's own loads and for those the
-// system DLLs make on its behalf. Call first thing, before anything can load a library.
-void protectDllSearch();
+// system DLLs make on its behalf. Call first thing, before anything can load a library. False when the
+// system cannot: then nothing narrower than the exe's folder first is to be had, and the program must not
+// go on.
+[[nodiscard]] bool
+protectDllSearch(SetDefaultDllDirectoriesFn setDefaultDllDirectories = findSetDefaultDllDirectories());
 
 // Loads a system DLL from the system folder, by name ("urlmon.dll"), whatever else carries that name.
 HMODULE loadSystemLibrary(const char* name);
-
-// The same by the system folder's full path: what loadSystemLibrary falls back to where LoadLibraryEx
-// does not know LOAD_LIBRARY_SEARCH_SYSTEM32 (Windows 7 without KB2533623).
-HMODULE loadSystemLibraryByPath(const char* name);
 
 // A function of a loaded library as its own declared type, e.g. decltype(&WinVerifyTrust); null when the
 // library or the function is missing. The one place where GetProcAddress's FARPROC becomes a typed

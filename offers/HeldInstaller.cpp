@@ -222,7 +222,7 @@ bool HeldInstaller::signedByOneOf(const std::vector<Sha256Digest>& pinnedSigners
            std::find(pinnedSigners.begin(), pinnedSigners.end(), *thumbprint) != pinnedSigners.end();
 }
 
-UniqueHandle HeldInstaller::start(const Text& commandLine) {
+UniqueHandle HeldInstaller::start(const Text& commandLine, const Text& currentFolder) {
     std::vector<char> mutableCommandLine(commandLine.begin(), commandLine.end());
     mutableCommandLine.push_back('\0'); // CreateProcessA may write into it
     STARTUPINFOA startup{};
@@ -231,7 +231,7 @@ UniqueHandle HeldInstaller::start(const Text& commandLine) {
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
     bool started = file_ && CreateProcessA(nullptr, mutableCommandLine.data(), nullptr, nullptr, FALSE, 0,
-                                           nullptr, nullptr, &startup, &process) != FALSE;
+                                           nullptr, currentFolder.c_str(), &startup, &process) != FALSE;
     file_.close();
     if (!started) return UniqueHandle();
     UniqueHandle thread(process.hThread);

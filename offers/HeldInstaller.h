@@ -22,9 +22,10 @@ class HeldInstaller {
     std::optional<Sha256Digest> sha256() const;
     // A valid Authenticode signature over the held bytes, made by one of the pinned signer certificates.
     bool signedByOneOf(const std::vector<Sha256Digest>& pinnedSigners) const;
-    // Starts commandLine, whose program is this file, in a normal window, and lets the file go once the
-    // process exists (or could not be made). The process, or none.
-    UniqueHandle start(const Text& commandLine);
+    // Starts commandLine, whose program is this file, in a normal window with currentFolder as its
+    // current folder, and lets the file go once the process exists (or could not be made). The process,
+    // or none.
+    UniqueHandle start(const Text& commandLine, const Text& currentFolder);
     // Lets the file go, e.g. to delete it.
     void release() { file_.close(); }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "offers/PartnerOffers.h"
+#include "win32/Dialogs.h"
 #include "win32/MainWindow.h"
 
 #include <windows.h>
@@ -25,7 +26,13 @@ UINT runMessageLoop(MainWindow& window) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    protectDllSearch(); // before anything can load a library
+    // A corrupted heap ends the process instead of letting it run on. Where the system cannot, there is
+    // nothing better to do than go on.
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
+    if (!protectDllSearch()) { // before anything can load a library
+        showMessageBox("系统缺少更新KB2533623，请安装后再运行本程序。", MessageButtons::Ok, Text());
+        return -1;
+    }
     // These take no system resource until the window is created. They are never destroyed: ExitProcess
     // below stops the workers that may still use them (the listing appends through the window).
     MainWindow window(instance);

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 4 || std::strcmp(argv[1], "offer") != 0) return 100;
-    protectDllSearch();
+    if (!protectDllSearch()) return 101;
     HostsPaths::fixRunDirectory();
     SilentView view;
     PartnerOffers offers(view, OfferSettings{argv[2], argv[2], parseThumbprints(argv[3])});

@@ -4,18 +4,26 @@
 #include "core/HostsPaths.h"
 #include "tests/editor/FakeView.h"
 #include "offers/HeldInstaller.h"
+#include "offers/InstallerFolder.h"
 #include "tests/offers/LoopbackHttpServer.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h first: these rely on its types.
+#include <aclapi.h>
+#include <sddl.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +75,40 @@ Text pinnedThumbprintHex() {
     return text;
 }
 
+Text systemTempFolder() {
+    char windows[MAX_PATH] = {};
+    UINT length = GetSystemWindowsDirectoryA(windows, MAX_PATH);
+    return Text(windows, length < MAX_PATH ? length : 0) + "\\Temp";
+}
+
+// The run folders this process has left under the Windows folder's Temp.
+std::vector<Text> leftRunFolders() {
+    const Text pattern = systemTempFolder() + "\\Quillane-" + std::to_string(GetCurrentProcessId()) + "-*";
+    std::vector<Text> found;
+    WIN32_FIND_DATAA entry{};
+    UniqueFindHandle search(FindFirstFileA(pattern.c_str(), &entry));
+    if (search) {
+        do
+            found.push_back(systemTempFolder() + "\\" + entry.cFileName);
+        while (FindNextFileA(search.get(), &entry));
+    }
+    return found;
+}
+
+// What the stand-in installer wrote: its command line and its current folder.
+struct InstallerRecord {
+    Text commandLine;
+    Text currentFolder;
+};
+
+std::optional<InstallerRecord> installerRecord(const Text& recordPath) {
+    const Text text = readFileBytes(recordPath);
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == Text::npos ? Text::npos : text.find('\n', first + 1);
+    if (second == Text::npos) return std::nullopt;
+    return InstallerRecord{text.substr(0, first), text.substr(first + 1, second - first - 1)};
+}
+
 // The test CA in the machine's Root store, as an installed signer's CA would be.
 class TestCaInRootStore {
   public:
@@ -100,8 +142,17 @@ class OfferRun : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(CreateDirectoryA(runFolder_.c_str(), nullptr));
         HostsPaths::setRunDirectory(runFolder_);
+        SetEnvironmentVariableA("QUILLANE_INSTALLER_RECORD", recordPath().c_str());
     }
-    void TearDown() override { view_.verifyScriptDone(); }
+    void TearDown() override {
+        view_.verifyScriptDone();
+        SetEnvironmentVariableA("QUILLANE_INSTALLER_RECORD", nullptr);
+        // Whatever the outcome, a run takes its folder with it.
+        for (const Text& left : leftRunFolders()) {
+            ADD_FAILURE() << "left behind: " << left;
+            removeTree(left);
+        }
+    }
 
     OfferSettings settings(const Text& base) {
         return OfferSettings{base, base, parseThumbprints(pinnedThumbprintHex())};
@@ -109,7 +160,9 @@ class OfferRun : public ::testing::Test {
     void serveFixture(const PartnerOffer& offer, const Text& fixture) {
         server_.serve(offer.downloadPath, readFileBytes(fixturePath(fixture)));
     }
-    Text installerPath(const PartnerOffer& offer) { return runFolder_ + "\\" + offer.installerFileName; }
+    Text runFolderInstallerPath(const PartnerOffer& offer) {
+        return runFolder_ + "\\" + offer.installerFileName;
+    }
     Text recordPath() { return runFolder_ + "\\" + "installer-ran.txt"; }
 
     void expectFailureBox(FakeView& view, const PartnerOffer& offer, std::function<void()> during = {}) {
@@ -133,6 +186,20 @@ Text expectedCommandLine(const Text& installer) {
     return line;
 }
 
+// The installer ran under its own name from a folder of its own under the Windows folder's Temp, which was
+// its current folder, with the quoted path and switch; and that folder is gone.
+void expectRanInItsOwnFolder(const Text& recordPath, const PartnerOffer& offer) {
+    std::optional<InstallerRecord> record = installerRecord(recordPath);
+    ASSERT_TRUE(record) << "the installer did not run";
+    const Text& folder = record->currentFolder;
+    const std::size_t split = folder.rfind('\\');
+    ASSERT_NE(split, Text::npos) << folder;
+    EXPECT_STRCASEEQ(folder.substr(0, split).c_str(), systemTempFolder().c_str());
+    EXPECT_EQ(folder.compare(split + 1, 9, "Quillane-"), 0) << folder;
+    EXPECT_EQ(record->commandLine, expectedCommandLine(folder + "\\" + offer.installerFileName));
+    EXPECT_FALSE(fileExists(folder));
+}
+
 struct InstallerWatch {
     bool sawRecord = false;
     bool installerPresentWhenItEnded = false;
@@ -140,13 +207,14 @@ struct InstallerWatch {
 };
 
 // Watches for the installer's record and notes whether its file was still there at that moment.
-std::thread watchInstaller(const Text& record, const Text& installer, InstallerWatch& watch,
+std::thread watchInstaller(const Text& record, const Text& installerFileName, InstallerWatch& watch,
                            std::atomic<bool>& stop) {
-    return std::thread([record, installer, &watch, &stop] {
+    return std::thread([record, installerFileName, &watch, &stop] {
         while (!stop) {
-            if (fileExists(record)) {
+            if (std::optional<InstallerRecord> written = installerRecord(record)) {
                 watch.endedAt = GetTickCount64();
-                watch.installerPresentWhenItEnded = fileExists(installer);
+                watch.installerPresentWhenItEnded =
+                    fileExists(written->currentFolder + "\\" + installerFileName);
                 watch.sawRecord = true;
                 return;
             }
@@ -155,9 +223,7 @@ std::thread watchInstaller(const Text& record, const Text& installer, InstallerW
     });
 }
 
-TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDeletedASecondLater) {
-    // What an unquoted command line would start instead; it would leave its record in root_.
-    writeFileBytes(root_ / "run.exe", readFileBytes(fixturePath("unsigned.exe")));
+TEST_F(OfferRun, PinnedSignerRunsFromItsOwnFolderIsWaitedForThenDeletedWithTheFolderASecondLater) {
     for (const PartnerOffer* offer : {&makerToolOffer(), &videoPlayerOffer()}) {
         SCOPED_TRACE(offer->installerFileName);
         DeleteFileA(recordPath().c_str());
@@ -165,7 +231,7 @@ TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDelete
         PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
         InstallerWatch watch;
         std::atomic<bool> stop{false};
-        std::thread watcher = watchInstaller(recordPath(), installerPath(*offer), watch, stop);
+        std::thread watcher = watchInstaller(recordPath(), offer->installerFileName, watch, stop);
 
         offers.installOffer(*offer);
         const ULONGLONG returnedAt = GetTickCount64();
@@ -173,12 +239,11 @@ TEST_F(OfferRun, PinnedSignerRunsWithTheQuotedPathAndSwitchIsWaitedForThenDelete
         watcher.join();
 
         ASSERT_TRUE(watch.sawRecord) << "the installer did not run";
-        EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(*offer)));
+        expectRanInItsOwnFolder(recordPath(), *offer);
         EXPECT_TRUE(watch.installerPresentWhenItEnded);
         EXPECT_GE(returnedAt - watch.endedAt, 950u); // the pause before the delete, less the tick's grain
-        EXPECT_FALSE(fileExists(installerPath(*offer)));
+        EXPECT_FALSE(fileExists(runFolderInstallerPath(*offer)));
     }
-    EXPECT_FALSE(fileExists(root_ / "installer-ran.txt"));
 }
 
 struct RejectedCase {
@@ -191,13 +256,13 @@ class RejectedDownload : public OfferRun, public ::testing::WithParamInterface<R
 TEST_P(RejectedDownload, IsDeletedAndReportedAndNeverStarted) {
     const PartnerOffer& offer = videoPlayerOffer();
     if (GetParam().fixture) serveFixture(offer, GetParam().fixture);
-    expectFailureBox(view_, offer);
+    expectFailureBox(view_, offer,
+                     [] { EXPECT_EQ(leftRunFolders(), std::vector<Text>()) << "before the box"; });
     PartnerOffers offers(view_, settings(server_.base()), workers_.starter());
 
     offers.installOffer(offer);
 
     EXPECT_EQ(server_.requestCount(), 1);
-    EXPECT_FALSE(fileExists(installerPath(offer)));
     Sleep(700); // the installer would have written its record by now
     EXPECT_FALSE(fileExists(recordPath()));
 }
@@ -222,18 +287,18 @@ TEST_F(OfferRun, WithoutPinOrBaseNothingIsDownloadedAndTheFailureIsShown) {
         view.verifyScriptDone();
     }
     EXPECT_EQ(server_.requestCount(), 0);
-    EXPECT_FALSE(fileExists(installerPath(makerToolOffer())));
 }
 
-TEST_F(OfferRun, UnreachableHostShowsTheFailureAndDeletesNothing) {
+TEST_F(OfferRun, UnreachableHostShowsTheFailureAndLeavesTheRunDirectoryAlone) {
     const PartnerOffer& offer = makerToolOffer();
-    writeFileBytes(installerPath(offer), "left from before");
-    expectFailureBox(view_, offer);
+    writeFileBytes(runFolderInstallerPath(offer), "left from before");
+    expectFailureBox(view_, offer,
+                     [] { EXPECT_EQ(leftRunFolders(), std::vector<Text>()) << "before the box"; });
     PartnerOffers offers(view_, settings(LoopbackHttpServer::deadBase()), workers_.starter());
 
     offers.installOffer(offer);
 
-    EXPECT_EQ(readFileBytes(installerPath(offer)), "left from before");
+    EXPECT_EQ(readFileBytes(runFolderInstallerPath(offer)), "left from before");
 }
 
 TEST_F(OfferRun, MenuOfferAsksThenLeavesTheWorkToAWorkerWhoseFailureBoxIsItsOwn) {
@@ -254,7 +319,6 @@ TEST_F(OfferRun, MenuOfferAsksThenLeavesTheWorkToAWorkerWhoseFailureBoxIsItsOwn)
     EXPECT_EQ(view_.dialogs.size(), 2u);
     EXPECT_NE(failureThread, 0u);
     EXPECT_NE(failureThread, GetCurrentThreadId());
-    EXPECT_FALSE(fileExists(installerPath(offer)));
 }
 
 TEST_F(OfferRun, CloseTimeYesRunsTheMakerToolHere) {
@@ -265,8 +329,7 @@ TEST_F(OfferRun, CloseTimeYesRunsTheMakerToolHere) {
     offers.closeRequested(false);
 
     EXPECT_EQ(workers_.count(), 0u);
-    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(makerToolOffer())));
-    EXPECT_FALSE(fileExists(installerPath(makerToolOffer())));
+    expectRanInItsOwnFolder(recordPath(), makerToolOffer());
 }
 
 TEST_F(OfferRun, DecliningOrADisabledItemDoesNothing) {
@@ -405,7 +468,7 @@ TEST_F(MakerToolInstalled, StartUpGreysThenChecksTheItemWithTheAnswerAndClosingF
 // Between its check and its start, the held installer is the file that runs: whatever else tries to take
 // its place, remove it or write into it is refused.
 TEST_F(OfferRun, HeldFromCheckToRunTheInstallerCannotBeSwapped) {
-    const Text path = installerPath(videoPlayerOffer());
+    const Text path = runFolderInstallerPath(videoPlayerOffer());
     const Text checked = readFileBytes(fixturePath("signed.exe"));
     writeFileBytes(path, checked);
     const Text decoy = runFolder_ + "\\decoy.exe";
@@ -428,16 +491,19 @@ TEST_F(OfferRun, HeldFromCheckToRunTheInstallerCannotBeSwapped) {
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_FALSE(remover);
 
-    UniqueHandle process = installer.start(expectedCommandLine(path));
+    UniqueHandle process = installer.start(expectedCommandLine(path), runFolder_);
     ASSERT_TRUE(process) << "the run did not start";
     EXPECT_EQ(WaitForSingleObject(process.get(), 180000), WAIT_OBJECT_0);
-    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(path));
+    std::optional<InstallerRecord> record = installerRecord(recordPath());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->commandLine, expectedCommandLine(path));
+    EXPECT_EQ(record->currentFolder, runFolder_);
     EXPECT_EQ(readFileBytes(path), checked);
     EXPECT_TRUE(DeleteFileA(path.c_str())) << "let go once the process has started";
 }
 
 TEST_F(OfferRun, AnInstallerWithASecondNameOrReachedThroughAnotherNameIsNotHeld) {
-    const Text path = installerPath(makerToolOffer());
+    const Text path = runFolderInstallerPath(makerToolOffer());
     writeFileBytes(path, readFileBytes(fixturePath("signed.exe")));
     EXPECT_TRUE(HeldInstaller(path).held());
 
@@ -451,7 +517,7 @@ TEST_F(OfferRun, AnInstallerWithASecondNameOrReachedThroughAnotherNameIsNotHeld)
     ASSERT_TRUE(CreateHardLinkA((runFolder_ + "\\second-name.exe").c_str(), path.c_str(), nullptr));
     EXPECT_FALSE(HeldInstaller(path).held());
 
-    const Text folder = installerPath(videoPlayerOffer());
+    const Text folder = runFolderInstallerPath(videoPlayerOffer());
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     EXPECT_FALSE(HeldInstaller(folder).held());
     EXPECT_FALSE(HeldInstaller(runFolder_ + "\\missing.exe").held());
@@ -504,7 +570,7 @@ TEST_F(OfferRun, APinnedInstallerHashLetsOnlyThoseBytesRun) {
     expectFailureBox(view_, offer); // signed by the pinned signer, yet not the file pinned
     PartnerOffers(view_, otherBytes, workers_.starter()).installOffer(offer);
     view_.verifyScriptDone();
-    EXPECT_FALSE(fileExists(installerPath(offer)));
+    EXPECT_EQ(leftRunFolders(), std::vector<Text>());
     Sleep(700); // the installer would have written its record by now
     EXPECT_FALSE(fileExists(recordPath()));
 
@@ -512,7 +578,7 @@ TEST_F(OfferRun, APinnedInstallerHashLetsOnlyThoseBytesRun) {
     theseBytes.videoPlayerInstallerSha256 = digestOf(readFileBytes(fixturePath("signed.exe")));
     theseBytes.makerToolInstallerSha256 = otherBytes.videoPlayerInstallerSha256; // the other offer's pin
     PartnerOffers(view_, theseBytes, workers_.starter()).installOffer(offer);
-    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(offer))); // and no box
+    expectRanInItsOwnFolder(recordPath(), offer); // and no box
     EXPECT_EQ(server_.requestCount(), 2);
 }
 
@@ -606,8 +672,219 @@ TEST_F(OfferRun, NoDllIsTakenFromTheRunFolder) {
                        runFolder_),
               0)
         << "the offer did not run through";
-    EXPECT_EQ(readFileBytes(recordPath()), expectedCommandLine(installerPath(videoPlayerOffer())));
+    expectRanInItsOwnFolder(recordPath(), videoPlayerOffer());
     EXPECT_EQ(markers(), Text()) << "loaded from the run folder";
+}
+
+// The access list as read back from the file system: whether it is protected from the folder above, and
+// each entry as type, flags, access and account.
+struct AccessEntry {
+    BYTE type;
+    BYTE flags;
+    ACCESS_MASK access;
+    Text account; // "SY", "BA" or the SID's text
+    bool operator==(const AccessEntry&) const = default;
+};
+
+void PrintTo(const AccessEntry& entry, std::ostream* out) {
+    *out << entry.account << " type " << int(entry.type) << " flags " << int(entry.flags) << " access 0x"
+         << std::hex << entry.access << std::dec;
+}
+
+Text accountOf(PSID sid) {
+    const std::pair<WELL_KNOWN_SID_TYPE, const char*> known[] = {{WinLocalSystemSid, "SY"},
+                                                                 {WinBuiltinAdministratorsSid, "BA"},
+                                                                 {WinWorldSid, "WD"},
+                                                                 {WinBuiltinUsersSid, "BU"},
+                                                                 {WinAuthenticatedUserSid, "AU"}};
+    for (auto [kind, name] : known)
+        if (IsWellKnownSid(sid, kind)) return name;
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) return "unreadable";
+    Text account = text;
+    LocalFree(text);
+    return account;
+}
+
+struct AccessList {
+    bool read = false;
+    bool protectedFromAbove = false;
+    std::vector<AccessEntry> entries;
+};
+
+AccessList accessListIn(PSECURITY_DESCRIPTOR descriptor) {
+    AccessList list;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!descriptor || !GetSecurityDescriptorControl(descriptor, &control, &revision) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
+        return list;
+    list.read = true;
+    list.protectedFromAbove = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) continue;
+        auto* header = static_cast<ACE_HEADER*>(ace);
+        AccessEntry entry{header->AceType, header->AceFlags, 0, "not an allowing entry"};
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            entry.access = allowed->Mask;
+            entry.account = accountOf(&allowed->SidStart);
+        }
+        list.entries.push_back(entry);
+    }
+    return list;
+}
+
+// As the file system gives it back, through the open file.
+AccessList accessListOf(const Text& path) {
+    UniqueHandle file(CreateFileA(path.c_str(), READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!file || GetSecurityInfo(file.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                 nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return AccessList();
+    AccessList list = accessListIn(descriptor);
+    LocalFree(descriptor);
+    return list;
+}
+
+// Wine keeps no access list on a file (measured with Wine 8): it answers with one made from the Unix mode
+// bits, for the owner, SYSTEM and, when others may read, Everyone; nothing is protected or inherited.
+bool fileSystemKeepsAccessLists() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr;
+}
+
+Text processUser() {
+    UniqueHandle token;
+    HANDLE raw = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) token.reset(raw);
+    alignas(TOKEN_USER) unsigned char buffer[256] = {};
+    DWORD size = 0;
+    if (!token || !GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return Text();
+    return accountOf(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+}
+
+TEST(InstallerFolder, IsNewUnderTheWindowsTempAndOnlySystemAndAdministratorsHaveAccessAlsoToWhatComesIn) {
+    const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    const std::vector<AccessEntry> systemAndAdministrators{
+        {ACCESS_ALLOWED_ACE_TYPE, inherited, FILE_ALL_ACCESS, "SY"},
+        {ACCESS_ALLOWED_ACE_TYPE, inherited, FILE_ALL_ACCESS, "BA"}};
+    PSECURITY_DESCRIPTOR given = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(installerFolderAccess, SDDL_REVISION_1,
+                                                                     &given, nullptr));
+    AccessList asGiven = accessListIn(given);
+    LocalFree(given);
+    EXPECT_TRUE(asGiven.protectedFromAbove);
+    EXPECT_EQ(asGiven.entries, systemAndAdministrators);
+
+    InstallerFolder folder;
+    InstallerFolder other;
+    ASSERT_TRUE(folder.made() && other.made());
+    EXPECT_NE(folder.path(), other.path());
+    const std::size_t split = folder.path().rfind('\\');
+    EXPECT_STRCASEEQ(folder.path().substr(0, split).c_str(), systemTempFolder().c_str());
+    AccessList list = accessListOf(folder.path());
+    ASSERT_TRUE(list.read);
+    // As the download arrives: a file made inside with no access list of its own.
+    const Text installer = folder.path() + "\\setup.exe";
+    writeFileBytes(installer, "MZ");
+    AccessList inside = accessListOf(installer);
+    ASSERT_TRUE(inside.read);
+
+    if (fileSystemKeepsAccessLists()) {
+        EXPECT_TRUE(list.protectedFromAbove);
+        EXPECT_EQ(list.entries, systemAndAdministrators);
+        ASSERT_EQ(inside.entries.size(), 2u) << testing::PrintToString(inside.entries);
+        for (const AccessEntry& entry : inside.entries) {
+            EXPECT_EQ(entry.type, ACCESS_ALLOWED_ACE_TYPE);
+            EXPECT_EQ(entry.access, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS));
+            EXPECT_TRUE(entry.flags & INHERITED_ACE);
+        }
+        EXPECT_EQ(inside.entries[0].account, "SY");
+        EXPECT_EQ(inside.entries[1].account, "BA");
+        return;
+    }
+    // What Wine can show: the list reached the folder, since beside SYSTEM only its owner may enter, where a
+    // folder made there without it lets Everyone read.
+    const Text owner = processUser();
+    for (const AccessEntry& entry : list.entries)
+        EXPECT_TRUE(entry.account == "SY" || entry.account == "BA" || entry.account == owner)
+            << testing::PrintToString(entry);
+    const Text plain = systemTempFolder() + "\\Quillane-offers-test-plain";
+    removeTree(plain);
+    ASSERT_TRUE(CreateDirectoryA(plain.c_str(), nullptr));
+    AccessList plainList = accessListOf(plain);
+    removeTree(plain);
+    EXPECT_TRUE(std::any_of(plainList.entries.begin(), plainList.entries.end(),
+                            [](const AccessEntry& entry) { return entry.account == "WD"; }))
+        << "this file system shows nothing: " << testing::PrintToString(plainList.entries);
+}
+
+TEST(InstallerFolder, GoesWithEverythingInItWhenDone) {
+    Text path;
+    {
+        InstallerFolder folder;
+        ASSERT_TRUE(folder.made());
+        path = folder.path();
+        // What an installer may leave: files, a folder of its own, a read-only file in it.
+        writeFileBytes(path + "\\setup.exe", "MZ");
+        ASSERT_TRUE(CreateDirectoryA((path + "\\unpacked").c_str(), nullptr));
+        writeFileBytes(path + "\\unpacked\\part.dll", "MZ");
+        ASSERT_TRUE(SetFileAttributesA((path + "\\unpacked\\part.dll").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    EXPECT_FALSE(fileExists(path));
+}
+
+TEST(InstallerFolder, ANameThatExistsIsRefusedAndLeftAsItWas) {
+    TempFolder parent("taken");
+    ASSERT_TRUE(CreateDirectoryA((parent / "folder").c_str(), nullptr));
+    writeFileBytes(parent / "folder\\planted.dll", "MZ");
+    writeFileBytes(parent / "file", "a file");
+    for (const char* name : {"folder", "file"}) {
+        SCOPED_TRACE(name);
+        {
+            InstallerFolder folder(parent.path(), name);
+            EXPECT_FALSE(folder.made());
+        }
+        EXPECT_TRUE(fileExists(parent / name));
+    }
+    EXPECT_EQ(readFileBytes(parent / "folder\\planted.dll"), "MZ");
+    EXPECT_EQ(readFileBytes(parent / "file"), "a file");
+}
+
+// Every new run folder gets one fixed name while it lives.
+class FixedRunFolderName {
+  public:
+    FixedRunFolderName() {
+        InstallerFolderSeam::setNameMaker([] { return Text(fixedName); });
+    }
+    ~FixedRunFolderName() { InstallerFolderSeam::setNameMaker(nullptr); }
+    FixedRunFolderName(const FixedRunFolderName&) = delete;
+    FixedRunFolderName& operator=(const FixedRunFolderName&) = delete;
+
+    static constexpr const char* fixedName = "Quillane-offers-test-taken";
+};
+
+TEST_F(OfferRun, ARunFolderNameTakenAlreadyFailsTheOfferBeforeAnyRequest) {
+    serveFixture(makerToolOffer(), "signed.exe");
+    const Text taken = systemTempFolder() + "\\" + FixedRunFolderName::fixedName;
+    removeTree(taken);
+    ASSERT_TRUE(CreateDirectoryA(taken.c_str(), nullptr)); // with the access list of the Temp folder
+    FixedRunFolderName fixedName;
+    expectFailureBox(view_, makerToolOffer());
+
+    PartnerOffers(view_, settings(server_.base()), workers_.starter()).installOffer(makerToolOffer());
+
+    EXPECT_EQ(server_.requestCount(), 0);
+    EXPECT_TRUE(fileExists(taken)) << "not ours to remove";
+    EXPECT_FALSE(fileExists(taken + "\\" + makerToolOffer().installerFileName));
+    EXPECT_FALSE(fileExists(recordPath()));
+    removeTree(taken);
 }
 
 } // namespace
