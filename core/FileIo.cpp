@@ -1,5 +1,6 @@
 #include "core/FileIo.h"
 
+#include "core/AnsiText.h"
 #include "core/Handles.h"
 #include "core/WidePath.h"
 
@@ -24,6 +25,16 @@ bool realWrite(void* file, const char* data, unsigned long size, unsigned long* 
 
 seam::LowLevelWrite lowLevelWrite = realWrite;
 
+bool realPlaceQuery(const Text&, void* handle, unsigned long* attributes, unsigned long* links) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &information)) return false;
+    *attributes = information.dwFileAttributes;
+    *links = information.nNumberOfLinks;
+    return true;
+}
+
+seam::PlaceQuery placeQuery = realPlaceQuery;
+
 constexpr DWORD refusedTargetAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
@@ -35,6 +46,9 @@ constexpr std::uint64_t largestReadableFile = 0x7FFFFFFF;
 namespace seam {
 void setLowLevelWrite(LowLevelWrite write) {
     lowLevelWrite = write ? write : realWrite;
+}
+void setPlaceQuery(PlaceQuery query) {
+    placeQuery = query ? query : realPlaceQuery;
 }
 } // namespace seam
 
@@ -139,7 +153,65 @@ bool isBriefLockError(LockedStep step, unsigned long error) {
     }
 }
 
+bool isPlainPlace(PlaceKind kind, unsigned long attributes, unsigned long links) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A folder has no second name; a file with one could be written or changed through the other.
+    return kind == PlaceKind::Folder ? folder : !folder && links == 1;
+}
+
 namespace {
+
+bool isPlainAt(PlaceKind kind, const Text& path, HANDLE handle) {
+    unsigned long attributes = 0;
+    unsigned long links = 0;
+    return placeQuery(path, handle, &attributes, &links) && isPlainPlace(kind, attributes, links);
+}
+
+// The folder opened as itself and held without delete sharing: while the handle lives, nobody can rename
+// it or put a link in its place, so a path through it keeps naming a file in this very folder. None when
+// it is missing, a link, or no folder.
+UniqueHandle heldPlainFolder(const Text& folder) {
+    UniqueHandle handle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (handle && !isPlainAt(PlaceKind::Folder, folder, handle.get())) handle.reset();
+    return handle;
+}
+
+// The folder of a file's path: everything before its last backslash (a drive's root keeps its own).
+Text folderOf(const Text& path) {
+    const std::size_t slash = findLastBackslash(path);
+    if (slash == Text::npos) return Text();
+    return path.substr(0, slash > 0 && path[slash - 1] == ':' ? slash + 1 : slash);
+}
+
+UniqueHandle heldFolderOf(const Text& path) {
+    const Text folder = folderOf(path);
+    return folder.empty() ? UniqueHandle() : heldPlainFolder(folder);
+}
+
+bool deleteOpened(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+// A temporary file left by a killed write, opened as itself: a link left there is removed, not followed,
+// and only a file of its own (one name) has its attributes cleared first, since a leftover may be read-only.
+void removeLeftover(const Text& path, const std::wstring& temporary) {
+    UniqueHandle leftover(CreateFileW(temporary.c_str(),
+                                      DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!leftover) return;
+    if (isPlainAt(PlaceKind::File, writeTemporaryPath(path), leftover.get())) {
+        FILE_BASIC_INFO basic{}; // zero times: left as they are
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(leftover.get(), FileBasicInfo, &basic, sizeof(basic));
+    }
+    deleteOpened(leftover.get()); // if this fails, the create below fails and the write with it
+}
 
 // Tries `attempt` (which leaves the reason of a failure in GetLastError) until it succeeds, fails for
 // another reason, or the waits are used up.
@@ -176,8 +248,12 @@ bool copyContent(HANDLE source, HANDLE target) {
 }
 
 // The machinery of every replacing writer: `fill` writes the new content into the open temporary file.
-bool replaceThroughTemporary(const Text& path, const std::function<bool(HANDLE)>& fill) {
+bool replaceThroughTemporary(const Text& path, Links links, const std::function<bool(HANDLE)>& fill) {
     if (path.empty()) return false;
+    const bool refuseLinks = links == Links::Refused;
+    // Held to the end, through the move.
+    UniqueHandle folder;
+    if (refuseLinks && !(folder = heldFolderOf(path))) return false;
 
     // The target is judged by the ANSI call its readers use: a path they cannot name is refused here, so
     // nothing is written that could not be read back. Windows refuses to truncate a read-only, hidden or
@@ -190,25 +266,32 @@ bool replaceThroughTemporary(const Text& path, const std::function<bool(HANDLE)>
     // A target that another process holds open must stay as it is: the exclusive open that the replace
     // stands for has to be possible. It is held while the new content is written, so that a source that
     // is the target itself cannot be opened; it is let go just before the replace.
+    // Opened as itself where links are refused, and judged as such.
     UniqueHandle probe;
+    const DWORD probeFlags = FILE_ATTRIBUTE_NORMAL | (refuseLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     if (targetExists && !waitingOutBriefLocks(LockedStep::ExclusiveOpen, [&] {
-            probe.reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            probe.reset(
+                CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, probeFlags, nullptr));
             return static_cast<bool>(probe);
         }))
         return false;
+    if (targetExists && refuseLinks && !isPlainAt(PlaceKind::File, path, probe.get())) return false;
 
     // The temporary file's path is longer than the target's: wide calls reach it where ANSI ones cannot.
     const std::wstring temporary = extendedLengthPath(wideFromAnsi(writeTemporaryPath(path)));
     const std::wstring target = extendedLengthPath(wideFromAnsi(path));
-    SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL); // a leftover may carry attributes
-    UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    removeLeftover(path, temporary);
+    // CREATE_NEW and opened as itself: a link that appears at the name fails the create, and is never
+    // followed to create its target (as CREATE_ALWAYS or a dangling link would).
+    UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return false;
 
     bool written = fill(file.get()) && FlushFileBuffers(file.get()) != FALSE;
     written = file.close() && written;
     probe.reset();
+    // A rename replaces the name it lands on: a link put at the target meanwhile is replaced itself, and
+    // the held folder keeps the path in this folder.
     if (written && waitingOutBriefLocks(LockedStep::Replace, [&] {
             return MoveFileExW(temporary.c_str(), target.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
@@ -220,24 +303,25 @@ bool replaceThroughTemporary(const Text& path, const std::function<bool(HANDLE)>
 
 } // namespace
 
-bool writeAll(const Text& path, const Bytes& data) {
-    return writeAll(path, data.data(), data.size());
+bool writeAll(const Text& path, const Bytes& data, Links links) {
+    return writeAll(path, data.data(), data.size(), links);
 }
 
-bool writeAll(const Text& path, const char* data, std::size_t size) {
-    return replaceThroughTemporary(path, [data, size](HANDLE file) { return writeBytes(file, data, size); });
+bool writeAll(const Text& path, const char* data, std::size_t size, Links links) {
+    return replaceThroughTemporary(path, links,
+                                   [data, size](HANDLE file) { return writeBytes(file, data, size); });
 }
 
-bool writeAll(const Text& path, std::span<const std::string_view> pieces) {
-    return replaceThroughTemporary(path, [pieces](HANDLE file) {
+bool writeAll(const Text& path, std::span<const std::string_view> pieces, Links links) {
+    return replaceThroughTemporary(path, links, [pieces](HANDLE file) {
         for (const std::string_view piece : pieces)
             if (!writeBytes(file, piece.data(), piece.size())) return false;
         return true;
     });
 }
 
-bool replaceByCopy(const Text& source, const Text& target) {
-    return replaceThroughTemporary(target, [&source](HANDLE file) {
+bool replaceByCopy(const Text& source, const Text& target, Links links) {
+    return replaceThroughTemporary(target, links, [&source](HANDLE file) {
         // Shared as readAll shares: a source that another process is writing is not copied half-made.
         UniqueHandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -271,15 +355,29 @@ bool createDirectory(const Text& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
 }
 
-bool createNewFile(const Text& path) {
+bool isPlainFolder(const Text& path) {
+    return static_cast<bool>(heldPlainFolder(path));
+}
+
+bool createNewFile(const Text& path, Links links) {
     if (path.empty()) return false;
-    UniqueHandle file(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle folder;
+    if (links == Links::Refused && !(folder = heldFolderOf(path))) return false;
+    // Opened as itself: a dangling link at the name is something there, not a way to create its target.
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return file && file.close();
 }
 
-bool deleteFile(const Text& path) {
-    return DeleteFileA(path.c_str()) != FALSE;
+bool deleteFile(const Text& path, Links links) {
+    if (links == Links::Followed) return DeleteFileA(path.c_str()) != FALSE;
+    const UniqueHandle folder = heldFolderOf(path);
+    if (!folder) return false;
+    // Shared as DeleteFile shares; a read-only file refuses the delete as it does there.
+    UniqueHandle file(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file && isPlainAt(PlaceKind::File, path, file.get()) && deleteOpened(file.get());
 }
 
 bool copyFile(const Text& source, const Text& destination) {

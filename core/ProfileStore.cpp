@@ -59,9 +59,13 @@ void list(const std::function<void(const Text& name)>& receiver) {
 CreateOutcome create(const Text& name) {
     if (!isPlainName(name)) return CreateOutcome::Failed;
     FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already
-    if (FileIo::createNewFile(HostsPaths::profileFile(name))) return CreateOutcome::Created;
-    return FileIo::getAttributes(HostsPaths::profileFile(name)) >= 0 ? CreateOutcome::AlreadyExists
-                                                                     : CreateOutcome::Failed;
+    if (FileIo::createNewFile(HostsPaths::profileFile(name), FileIo::Links::Refused))
+        return CreateOutcome::Created;
+    // A name is taken only in a folder of our own: through a link it would be some other folder's file.
+    return FileIo::isPlainFolder(HostsPaths::profileFolder()) &&
+                   FileIo::getAttributes(HostsPaths::profileFile(name)) >= 0
+               ? CreateOutcome::AlreadyExists
+               : CreateOutcome::Failed;
 }
 
 TextSource read(const Text& name) {
@@ -81,7 +85,7 @@ FileIo::ReadResult read(const Text& name, TextSource& source) {
 
 bool write(const Text& name, std::span<const std::string_view> pieces) {
     if (!isPlainName(name)) return false;
-    return FileIo::writeAll(HostsPaths::profileFile(name), pieces);
+    return FileIo::writeAll(HostsPaths::profileFile(name), pieces, FileIo::Links::Refused);
 }
 
 bool write(const Text& name, const Text& text) {
@@ -91,17 +95,18 @@ bool write(const Text& name, const Text& text) {
 
 bool remove(const Text& name) {
     if (!isPlainName(name)) return false;
-    return FileIo::deleteFile(HostsPaths::profileFile(name));
+    return FileIo::deleteFile(HostsPaths::profileFile(name), FileIo::Links::Refused);
 }
 
 ImportOutcome importCopy(const Text& sourcePath, const Text& name) {
     if (!isPlainName(name)) return ImportOutcome::FolderCreationFailed;
     const Text target = HostsPaths::profileFile(name);
     // Through a temporary file, as the saves: a copy that fails midway leaves the old profile whole.
-    if (FileIo::replaceByCopy(sourcePath, target)) return ImportOutcome::Copied;
+    if (FileIo::replaceByCopy(sourcePath, target, FileIo::Links::Refused)) return ImportOutcome::Copied;
     if (!FileIo::createDirectory(HostsPaths::profileFolder())) return ImportOutcome::FolderCreationFailed;
-    return FileIo::replaceByCopy(sourcePath, target) ? ImportOutcome::Copied
-                                                     : ImportOutcome::CopyFailedAfterCreatingFolder;
+    return FileIo::replaceByCopy(sourcePath, target, FileIo::Links::Refused)
+               ? ImportOutcome::Copied
+               : ImportOutcome::CopyFailedAfterCreatingFolder;
 }
 
 } // namespace ProfileStore

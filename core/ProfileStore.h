@@ -12,6 +12,9 @@ enum class CreateOutcome { Created, AlreadyExists, Failed };
 
 // The user's own hosts profiles: one plain file per profile in the folder "diy" beside the executable,
 // named by the profile. No state, no index file: the folder listing is the record.
+// The folder is its user's to change while the program runs elevated: every create, write and delete
+// there refuses links (FileIo::Links::Refused), so a folder or profile that is a link, or a profile with a
+// second name, fails as a locked one does, and nothing outside the folder is touched.
 namespace ProfileStore {
 
 // A profile name is one plain file name inside the profile folder: valid text in the ANSI code page, not

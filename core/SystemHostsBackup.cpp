@@ -43,7 +43,8 @@ KeepOutcome keepReplacedBytes(std::span<const std::string_view> pieces) {
     const Text profile = HostsPaths::profileFile(profileName);
     FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already
     const bool existed = FileIo::getAttributes(profile) >= 0;
-    if (!FileIo::writeAll(profile, old)) return KeepOutcome::Failed;
+    // The profile folder is the user's: a link there must not turn this elevated write elsewhere.
+    if (!FileIo::writeAll(profile, old, FileIo::Links::Refused)) return KeepOutcome::Failed;
     return existed ? KeepOutcome::Replaced : KeepOutcome::Created;
 }
 

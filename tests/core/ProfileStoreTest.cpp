@@ -2,6 +2,7 @@
 
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
+#include "tests/support/ReparsePoint.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,50 @@ TEST_F(ProfileStoreTest, RemoveDeletesOnlyAWritableExistingProfile) {
     EXPECT_FALSE(ProfileStore::remove("gone"));
     EXPECT_FALSE(ProfileStore::remove("locked"));
     EXPECT_EQ(readFileBytes(profile("locked")), "kept");
+}
+
+// The folder is its user's: a second name of a file outside it, or (shown through the seam, as Wine makes
+// no reparse point) a link in place of the folder or of a profile, is refused as a locked place is, and
+// nothing inside or outside the folder changes.
+TEST_F(ProfileStoreTest, LinksInTheFolderAreRefusedAndNothingIsWrittenAnywhere) {
+    makeFolder();
+    writeFileBytes(profile("own"), "own");
+    writeFileBytes(outside_ / "victim", "victim");
+    ASSERT_TRUE(CreateHardLinkA(profile("linked").c_str(), (outside_ / "victim").c_str(), nullptr));
+    const Text source = outside_ / "source.txt";
+    writeFileBytes(source, "imported");
+    const std::map<Text, Text> inside = snapshot(run_.path());
+    const std::map<Text, Text> outside = snapshot(outside_.path());
+    const auto nothingChanged = [&](const Text& what) {
+        EXPECT_EQ(snapshot(run_.path()), inside) << what;
+        EXPECT_EQ(snapshot(outside_.path()), outside) << what;
+    };
+
+    EXPECT_FALSE(ProfileStore::write("linked", "written"));
+    EXPECT_FALSE(ProfileStore::remove("linked"));
+    EXPECT_EQ(ProfileStore::importCopy(source, "linked"), ImportOutcome::FolderCreationFailed);
+    EXPECT_EQ(ProfileStore::create("linked"), CreateOutcome::AlreadyExists);
+    nothingChanged("a second name");
+
+    for (const Text& place : {diy(), profile("own")}) {
+        const ReparsePointAt link(place);
+        EXPECT_FALSE(ProfileStore::write("own", "written")) << place;
+        EXPECT_FALSE(ProfileStore::remove("own")) << place;
+        EXPECT_EQ(ProfileStore::importCopy(source, "own"), ImportOutcome::FolderCreationFailed) << place;
+        EXPECT_GT(link.queries(), 0) << place;
+        nothingChanged(place);
+    }
+    {
+        const ReparsePointAt link(diy());
+        EXPECT_EQ(ProfileStore::create("own"), CreateOutcome::Failed) << "not taken in a folder of ours";
+        EXPECT_EQ(ProfileStore::create("fresh"), CreateOutcome::Failed);
+        EXPECT_EQ(ProfileStore::importCopy(source, "fresh"), ImportOutcome::FolderCreationFailed);
+        EXPECT_FALSE(ProfileStore::write("fresh", "written"));
+        nothingChanged("a linked folder");
+    }
+
+    EXPECT_TRUE(ProfileStore::write("own", "written")) << "the same profile, plain again";
+    EXPECT_EQ(ProfileStore::create("fresh"), CreateOutcome::Created);
 }
 
 // Names that would reach a folder, a drive, a stream, the folder itself, its parent or a device.

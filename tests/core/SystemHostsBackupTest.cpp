@@ -4,6 +4,8 @@
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
+#include "tests/support/FileState.h"
+#include "tests/support/ReparsePoint.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,33 @@ TEST_F(SystemHostsBackupTest, AFailureLeavesThePreviousBackupWhole) {
 
     HostsPaths::setRunDirectory(run_ / "missing");
     EXPECT_EQ(keep("new"), KeepOutcome::Failed) << "no folder can be made";
+}
+
+// The backup goes into the user's folder at every save to the system: a link there, a second name of a
+// file outside or (through the seam) a reparse point in place of the backup or the folder, is refused and
+// nothing is written through it. The save itself goes on, whatever this outcome.
+TEST_F(SystemHostsBackupTest, ALinkInPlaceOfTheBackupOrItsFolderIsNotWrittenThrough) {
+    writeFileBytes(hosts(), "127.0.0.1 current");
+    ASSERT_TRUE(CreateDirectoryA((run_ / "diy").c_str(), nullptr));
+    TempFolder outside("out");
+    writeFileBytes(outside / "victim", "victim");
+    const Snapshot untouched = snapshot(outside.path());
+
+    ASSERT_TRUE(CreateHardLinkA(backup().c_str(), (outside / "victim").c_str(), nullptr));
+    EXPECT_EQ(keep("new"), KeepOutcome::Failed);
+    EXPECT_EQ(snapshot(outside.path()), untouched);
+    ASSERT_TRUE(DeleteFileA(backup().c_str()));
+
+    writeFileBytes(backup(), "previous");
+    const Snapshot before = snapshot(run_.path());
+    for (const Text& place : {run_ / "diy", backup()}) {
+        const ReparsePointAt link(place);
+        EXPECT_EQ(keep("new"), KeepOutcome::Failed) << place;
+        EXPECT_GT(link.queries(), 0) << place;
+        EXPECT_EQ(snapshot(run_.path()), before) << place;
+    }
+    EXPECT_EQ(keep("new"), KeepOutcome::Replaced);
+    EXPECT_EQ(readFileBytes(backup()), "127.0.0.1 current");
 }
 
 } // namespace
