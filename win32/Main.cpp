@@ -25,6 +25,9 @@ UINT runMessageLoop(MainWindow& window) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // A corrupted heap ends the process at once instead of running on elevated; the result is not looked
+    // at, as the program runs all the same where it is refused.
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     protectDllSearch(); // before anything can load a library
     // These take no system resource until the window is created. They are never destroyed: ExitProcess
     // below stops the workers that may still use them (the listing appends through the window).
