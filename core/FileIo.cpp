@@ -58,17 +58,28 @@ bool wholeFileFits(std::uint64_t fileSize, std::uint64_t largestBuffer) {
 
 namespace {
 
-// Bytes or Text: the whole file in one buffer of that kind.
-template <class Buffer> ReadResult readInto(const Text& path, Buffer& data) {
+bool isDrivePath(const Text& path) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+// Bytes or Text: the whole file in one buffer of that kind; with `localDiskOnly`, as readLocalDiskFile.
+template <class Buffer> ReadResult readInto(const Text& path, Buffer& data, bool localDiskOnly = false) {
     Buffer().swap(data);
     if (path.empty()) return ReadResult::Missing;
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (localDiskOnly && !isDrivePath(path)) return ReadResult::Unreadable;
+    const DWORD flags = localDiskOnly
+                            ? FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION
+                            : FILE_ATTRIBUTE_NORMAL;
+    UniqueHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
                                                                               : ReadResult::Unreadable;
     }
+    // A drive path can still name a device ("C:\x\NUL").
+    if (localDiskOnly && GetFileType(file.get()) != FILE_TYPE_DISK) return ReadResult::Unreadable;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
         !wholeFileFits(static_cast<std::uint64_t>(size.QuadPart), data.max_size()))
@@ -106,6 +117,10 @@ ReadResult readFileText(const Text& path, Text& text) {
     const ReadResult result = readInto(path, text);
     text.resize(std::strlen(text.c_str())); // up to the first zero byte
     return result;
+}
+
+ReadResult readLocalDiskFile(const Text& path, Bytes& data) {
+    return readInto(path, data, true);
 }
 
 Bytes readAll(const Text& path) {

@@ -26,6 +26,12 @@ ReadResult readFile(const Text& path, Bytes& data);
 // textFromBytes of the whole file, read straight into the text: a large file is held once, not twice.
 ReadResult readFileText(const Text& path, Text& text);
 
+// readFile for a name that another process handed over (a drop): only a file on a local disk. The name
+// must be a full path on a drive ("X:\..."), so a share, a device or a pipe ("\\...") is never opened; a
+// pipe server behind the name can only identify this process, never act as it; whatever is opened must
+// be a disk file. A name it refuses is Unreadable.
+ReadResult readLocalDiskFile(const Text& path, Bytes& data);
+
 Bytes readAll(const Text& path);
 // readFile(...) == Read: tells a source that cannot be read whole from an existing empty file.
 bool readWhole(const Text& path, Bytes& data);

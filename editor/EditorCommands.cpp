@@ -43,7 +43,7 @@ void EditorCommands::listProfileOnce(const Text& name) {
     view_.appendListEntry(name);
 }
 
-void EditorCommands::importFiles(const std::vector<Text>& paths) {
+void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     const MessageResult answer = view_.showMessage("追加到编辑框尾部么??", MessageButtons::YesNoCancel);
     if (answer != MessageResult::Yes && answer != MessageResult::No) return;
 
@@ -52,7 +52,7 @@ void EditorCommands::importFiles(const std::vector<Text>& paths) {
     std::vector<TextSource> sources;
     for (const Text& path : paths) {
         Bytes data;
-        if (!FileIo::readWhole(path, data)) {
+        if (read(path, data) != FileIo::ReadResult::Read) {
             view_.showMessage("无法读取文件：" + path, MessageButtons::Ok);
             return;
         }
@@ -75,12 +75,12 @@ void EditorCommands::importFiles(const std::vector<Text>& paths) {
 void EditorCommands::importIntoEditor() {
     const Text path = view_.chooseFileToOpen();
     if (path.empty()) return;
-    importFiles({path});
+    importFiles({path}, FileIo::readFile);
 }
 
 void EditorCommands::importDroppedFiles(const std::vector<Text>& paths) {
     if (paths.empty()) return;
-    importFiles(paths);
+    importFiles(paths, FileIo::readLocalDiskFile);
 }
 
 void EditorCommands::importIntoProfiles() {

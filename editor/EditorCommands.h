@@ -1,6 +1,7 @@
 #pragma once
 #include "editor/EditorController.h"
 #include "editor/EditorView.h"
+#include "core/FileIo.h"
 
 #include <vector>
 
@@ -12,7 +13,8 @@ class EditorCommands {
 
     void saveToSystem();
     void importIntoEditor();
-    // The paths of one drop, in its order; a drop that names no file does nothing.
+    // The paths of one drop, in its order; a drop that names no file does nothing. They come from another
+    // process: only files on a local disk are read (FileIo::readLocalDiskFile).
     void importDroppedFiles(const std::vector<Text>& paths);
     void importIntoProfiles();
     void exitNow();
@@ -23,8 +25,10 @@ class EditorCommands {
     void newProfile();
 
   private:
-    // The shared steps of importIntoEditor and importDroppedFiles: ask, then read, then replace or append.
-    void importFiles(const std::vector<Text>& paths);
+    // The shared steps of importIntoEditor and importDroppedFiles: ask, then read with `read`, then
+    // replace or append.
+    using Reader = FileIo::ReadResult (*)(const Text& path, Bytes& data);
+    void importFiles(const std::vector<Text>& paths, Reader read);
     // Appends the entry of a profile made meanwhile, unless the list has it already.
     void listProfileOnce(const Text& name);
 

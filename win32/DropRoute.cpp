@@ -33,12 +33,11 @@ void setUpDropRoute(DropRoute route, DropRouteCalls& calls) {
         calls.registerOleTarget();
         return;
     }
-    // A window registered as an OLE target gets no WM_DROPFILES, so the OLE target stays away. The shell
-    // hands the file list over with WM_COPYGLOBALDATA and WM_COPYDATA before WM_DROPFILES: all three must
-    // pass the filter.
+    // A window registered as an OLE target gets no WM_DROPFILES, so the OLE target stays away. The file
+    // list crosses into this process with WM_COPYGLOBALDATA, then WM_DROPFILES hands it to the window: those
+    // two pass the filter and nothing else, so every other message from below stays out.
     calls.acceptFiles();
-    for (UINT message :
-         {static_cast<UINT>(WM_DROPFILES), static_cast<UINT>(WM_COPYDATA), copyGlobalDataMessage})
+    for (UINT message : {static_cast<UINT>(WM_DROPFILES), copyGlobalDataMessage})
         calls.allowMessage(message);
 }
 

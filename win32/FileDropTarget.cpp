@@ -1,5 +1,6 @@
 #include "win32/FileDropTarget.h"
 
+#include "win32/DropFiles.h"
 #include "win32/DropRules.h"
 
 #include <shellapi.h>
@@ -12,29 +13,16 @@ FORMATETC fileListFormat() {
     return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 }
 
-// The full paths of the file list that `data` serves, in its order; the medium is released here.
+// The full paths of the file list that `data` serves, in its order; none when the list breaks a rule of
+// namesInDropHandle. The medium is released here.
 std::vector<Text> pathsOf(IDataObject* data) {
     FORMATETC format = fileListFormat();
     StgMedium medium;
     if (data->GetData(&format, medium.put()) != S_OK) return {};
     if (medium.get().tymed != TYMED_HGLOBAL || !medium.get().hGlobal) return {};
-    return droppedPaths(static_cast<HDROP>(medium.get().hGlobal));
+    return namesInDropHandle(medium.get().hGlobal).value_or(std::vector<Text>());
 }
 } // namespace
-
-std::vector<Text> droppedPaths(HDROP drop) {
-    std::vector<Text> paths;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        Text path(length + 1, '\0');
-        const UINT got = DragQueryFileA(drop, i, path.data(), length + 1);
-        path.resize(got);
-        // Wine counts one empty name in a list that holds none; an empty name is no file.
-        if (!path.empty()) paths.push_back(path);
-    }
-    return paths;
-}
 
 FileDropTarget* FileDropTarget::create(DropReceiver onDrop) {
     return new FileDropTarget(std::move(onDrop));

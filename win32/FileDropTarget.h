@@ -10,9 +10,6 @@
 #include <functional>
 #include <vector>
 
-// The full paths of a dropped file list, in its order; an invalid handle gives none.
-std::vector<Text> droppedPaths(HDROP drop);
-
 // The window's drop object: accepts file lists (CF_HDROP) only, shows the shell's drag images when the
 // shell offers them, and hands each drop to `onDrop` as its list of full paths. Drop answers E_FAIL, so the
 // source never moves or deletes what was dragged.

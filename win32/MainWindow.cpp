@@ -3,9 +3,11 @@
 #include "core/BuiltinTexts.h"
 #include "core/TextEncoding.h"
 #include "win32/ControlIds.h"
+#include "win32/DropFiles.h"
 #include "win32/TabRing.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <string>
 #include <utility>
@@ -16,6 +18,18 @@ namespace {
 // program itself has queued.
 constexpr UINT appendEntriesMessage = WM_APP + 1;
 constexpr char editorCaption[] = "hosts";
+
+// Counts itself in `count` while it lives.
+class ScopedCount {
+  public:
+    explicit ScopedCount(std::atomic<int>& count) : count_(count) { ++count_; }
+    ScopedCount(const ScopedCount&) = delete;
+    ScopedCount& operator=(const ScopedCount&) = delete;
+    ~ScopedCount() { --count_; }
+
+  private:
+    std::atomic<int>& count_;
+};
 } // namespace
 
 namespace {
@@ -280,7 +294,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         // Only the route that asked for it takes the message; another sender's handle is not freed here.
         if (!dropsByMessage_) break;
-        onDropFilesMessage(reinterpret_cast<HDROP>(wParam));
+        onDropFilesMessage(reinterpret_cast<HGLOBAL>(wParam));
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
@@ -423,19 +437,25 @@ bool MainWindow::onKey(WPARAM key) {
     return false;
 }
 
-// The file list is freed before the import runs, as with an OLE drop: its boxes may stay up for long.
-void MainWindow::onDropFilesMessage(HDROP drop) {
-    std::vector<Text> paths;
-    {
-        const UniqueDrop owned(drop);
-        paths = droppedPaths(owned.get());
-    }
-    onDrop(paths);
+// Any process below may post WM_DROPFILES with any value, as the filter lets it through. Only a live
+// global memory block holding a well-formed list is taken, and only such a block is freed, once: a value
+// that breaks a rule may be no block at all, or someone else's. A list that arrives while a drop cannot be
+// taken is freed all the same. It is freed before the import runs, as with an OLE drop: the import's
+// boxes may stay up for long.
+void MainWindow::onDropFilesMessage(HGLOBAL list) {
+    const std::optional<std::vector<Text>> paths = namesInDropHandle(list);
+    if (!paths) return;
+    DragFinish(static_cast<HDROP>(list));
+    onDrop(*paths);
 }
 
-// Files dropped on the window (acceptDrops), by either route.
+// Files dropped on the window (acceptDrops), by either route. One drop at a time: a drop that comes while
+// a box, the prompt, the Open dialog or the context menu is up would run inside its loop, in the middle of
+// the reaction that opened it, and so would one that comes during another drop's boxes.
 void MainWindow::onDrop(const std::vector<Text>& paths) {
-    if (commands_) commands_->importDroppedFiles(paths);
+    if (!commands_ || dropRunning_.load() > 0 || modalUp_.load() > 0) return;
+    const ScopedCount running(dropRunning_);
+    commands_->importDroppedFiles(paths);
 }
 
 WideText MainWindow::editorText() {
@@ -547,15 +567,19 @@ void MainWindow::removeListEntry(int index) {
     SendMessageA(profileList_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
 }
 
+// Called from the offer workers too: a box up on any thread counts.
 MessageResult MainWindow::showMessage(const Text& text, MessageButtons buttons, const Text& caption) {
+    const ScopedCount up(modalUp_);
     return showMessageBox(text, buttons, caption);
 }
 
 Text MainWindow::promptText(const Text& prompt, const Text& caption, const Text& initial) {
+    const ScopedCount up(modalUp_);
     return promptForText(window_.get(), prompt, caption, initial);
 }
 
 Text MainWindow::chooseFileToOpen() {
+    const ScopedCount up(modalUp_);
     return openChooser_.choose(window_.get());
 }
 
@@ -565,6 +589,7 @@ void MainWindow::showProfileMenu(int x, int y) {
     POINT corner{x, y};
     ClientToScreen(profileList_, &corner);
     // The chosen item arrives as WM_COMMAND after the popup has closed.
+    const ScopedCount up(modalUp_);
     TrackPopupMenu(popup.get(), TPM_RIGHTBUTTON, corner.x, corner.y, 0, window_.get(), nullptr);
 }
 

@@ -112,7 +112,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     int appendEntryOnUiThread(const char* text);
     void appendPendingEntries();
-    void onDropFilesMessage(HDROP drop);
+    void onDropFilesMessage(HGLOBAL list);
     void onCommand(WORD id, WORD code);
     void onListRightButton(int x, int y);
     bool onKey(WPARAM key);
@@ -145,6 +145,10 @@ class MainWindow final : public EditorView, public MakerToolItem {
     FileOpenChooser openChooser_; // 通用对话框1
     ComPtr<FileDropTarget> dropTarget_;
     bool dropsByMessage_ = false;
+    // How many message boxes, prompts, Open dialogs and context menus are up, on any thread; and whether
+    // a drop is being handled. A drop is taken only when both are clear.
+    std::atomic<int> modalUp_{0};
+    std::atomic<int> dropRunning_{0};
     const std::shared_ptr<PendingListEntries> pendingEntries_ = std::make_shared<PendingListEntries>();
     // Last, so destroyed first: the window's final messages still reach every member above.
     UniqueWindow window_;

@@ -2,7 +2,6 @@
 #include "core/Handles.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 // Owners of a window and of a menu that no window holds.
 struct WindowTraits {
@@ -17,18 +16,7 @@ struct MenuTraits {
     static bool valid(Raw h) { return h != nullptr; }
     static bool close(Raw h) { return DestroyMenu(h) != FALSE; }
 };
-// The file list of a WM_DROPFILES, which its receiver must always free.
-struct DropTraits {
-    using Raw = HDROP;
-    static Raw invalid() { return nullptr; }
-    static bool valid(Raw h) { return h != nullptr; }
-    static bool close(Raw h) {
-        DragFinish(h);
-        return true;
-    }
-};
 
 using UniqueWindow = UniqueOwner<WindowTraits>;
 // A menu that a window's menu bar or another menu takes over must be released to it.
 using UniqueMenu = UniqueOwner<MenuTraits>;
-using UniqueDrop = UniqueOwner<DropTraits>;

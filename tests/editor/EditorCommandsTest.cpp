@@ -402,6 +402,25 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
     EXPECT_EQ(view.editor, L"unsaved edit");
 }
 
+// A dropped name comes from another process: one that is no drive path is refused with the unreadable
+// message, while the same name picked in the Open dialog is read as before.
+TEST_F(EditorCommandsTest, ADroppedNameIsReadOnlyFromALocalDiskAndAPickedOneAsBefore) {
+    writeFileBytes(run / "file.txt", "9.9.9.9 picked");
+    const Text devicePath = "\\\\?\\" + run / "file.txt";
+    load("system");
+    for (const Text& name : {devicePath, Text("\\\\.\\pipe\\quillane"), Text("\\\\host\\share\\file.txt")}) {
+        view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No)
+            .expectMessage(cannotRead + name, MessageButtons::Ok, "", MessageResult::Ok);
+        commands.importDroppedFiles({name});
+        EXPECT_EQ(view.editor, L"system") << name;
+    }
+
+    view.expectChooser(devicePath)
+        .expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importIntoEditor();
+    EXPECT_EQ(view.editor, L"9.9.9.9 picked");
+}
+
 TEST_F(EditorCommandsTest, AnExistingEmptyFileImportsAsTheEmptyText) {
     const Text empty = run / "empty.txt";
     writeFileBytes(empty, "");

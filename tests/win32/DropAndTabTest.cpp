@@ -81,10 +81,10 @@ TEST(DropRouteSetUp, TheOleTargetAloneOrFileMessagesLetThroughTheFilter) {
 
     RecordedDropCalls messages;
     setUpDropRoute(DropRoute::DropFilesMessage, messages);
-    // WM_DROPFILES 0x233, WM_COPYDATA 0x4A, WM_COPYGLOBALDATA 0x49; no OLE target, which would get them.
-    EXPECT_EQ(messages.calls,
-              (std::vector<Text>{"DragAcceptFiles", "ChangeWindowMessageFilterEx 563",
-                                 "ChangeWindowMessageFilterEx 74", "ChangeWindowMessageFilterEx 73"}));
+    // WM_DROPFILES 0x233 and WM_COPYGLOBALDATA 0x49 alone (WM_COPYDATA 0x4A stays out); no OLE target,
+    // which would get them.
+    EXPECT_EQ(messages.calls, (std::vector<Text>{"DragAcceptFiles", "ChangeWindowMessageFilterEx 563",
+                                                 "ChangeWindowMessageFilterEx 73"}));
 }
 
 struct RingCase {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -40,6 +43,37 @@ HDROP makeDrop(const std::vector<Text>& paths) {
     GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
 }
+
+// Answers every message box of this process from a thread of its own until stopped, with the next of
+// `answers` (IDOK once they have run out), and keeps what they showed. `whileFirstUp` runs while the first
+// box is still up.
+class BoxAnswerer {
+  public:
+    explicit BoxAnswerer(std::vector<int> answers, std::function<void()> whileFirstUp = {})
+        : thread_([this, answers = std::move(answers), whileFirstUp = std::move(whileFirstUp)] {
+              while (!stopping_) {
+                  const std::optional<driver::Box> box = driver::waitForMessageBox(GetCurrentProcessId(), 50);
+                  if (!box) continue;
+                  boxes_.push_back(*box);
+                  if (boxes_.size() == 1 && whileFirstUp) whileFirstUp();
+                  driver::answer(box->window,
+                                 boxes_.size() <= answers.size() ? answers[boxes_.size() - 1] : IDOK);
+                  driver::waitUntil([&] { return !IsWindow(box->window) || !IsWindowVisible(box->window); });
+              }
+          }) {}
+    ~BoxAnswerer() { stop(); }
+    // Call once whatever opened the boxes has returned: they are all gone by then.
+    std::vector<driver::Box> stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        return boxes_;
+    }
+
+  private:
+    std::atomic<bool> stopping_{false};
+    std::vector<driver::Box> boxes_;
+    std::thread thread_;
+};
 
 // The window alone, no reactions connected: what it shows and how its view operations act.
 class MainWindowTest : public ::testing::Test {
@@ -187,6 +221,105 @@ TEST_F(MainWindowTest, DropFilesMessageImportsTheFilesOnlyOnItsRoute) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, "追加到编辑框尾部么??");
     EXPECT_EQ(window.editorText(), L"5.5.5.5 one\r\n6.6.6.6 two");
+}
+
+// The window as it runs elevated: every reaction connected, drops by WM_DROPFILES.
+class ElevatedWindowTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
+        window.acceptDrops(DropRoute::DropFilesMessage);
+        writeFileBytes(one, "1.1.1.1 one");
+        writeFileBytes(two, "2.2.2.2 two");
+    }
+    const OleScope ole;
+    EditorController controller{window};
+    EditorCommands commands{window, controller};
+    const TempFolder folder;
+    const Text one = folder / "one.txt", two = folder / "two.txt";
+    HWND main() const { return window.windowHandle(); }
+};
+
+// Any process below may post WM_DROPFILES with any value. None of these is a live global block holding a
+// well-formed list: each changes nothing, nothing is freed, and the window goes on taking real drops.
+TEST_F(ElevatedWindowTest, ForgedDropFilesValuesChangeNothingAndAreNeverFreed) {
+    // A well-formed list of a real file, in the program's memory but in no global block.
+    const std::vector<char> list = dropFilesBlock({one});
+    std::array<char, 1024> onStack{};
+    ASSERT_LE(list.size(), onStack.size());
+    std::memcpy(onStack.data(), list.data(), list.size());
+    std::vector<char> onHeap = list;
+    // A block freed before the message comes.
+    HGLOBAL freed = makeDrop({one});
+    ASSERT_EQ(GlobalFree(freed), nullptr);
+    // A live block whose list starts past its end.
+    HGLOBAL outOfRange = makeDrop({one});
+    const SIZE_T size = GlobalSize(outOfRange);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(outOfRange));
+    header->pFiles = static_cast<DWORD>(size + 16);
+    GlobalUnlock(outOfRange);
+
+    const std::pair<const char*, WPARAM> forged[] = {
+        {"stack", reinterpret_cast<WPARAM>(onStack.data())},
+        {"heap", reinterpret_cast<WPARAM>(onHeap.data())},
+        {"code", reinterpret_cast<WPARAM>(&makeDrop)},
+        {"random 1", 1},
+        {"random 2", 0x12345678},
+        {"random 3", static_cast<WPARAM>(0xDEADBEEFu)},
+        {"random 4", ~WPARAM{0}},
+        {"random 5", 0x7FFE0000},
+        {"freed", reinterpret_cast<WPARAM>(freed)},
+        {"pFiles out of range", reinterpret_cast<WPARAM>(outOfRange)},
+    };
+    BoxAnswerer user({});
+    for (const auto& [what, value] : forged) {
+        EXPECT_EQ(SendMessageA(main(), WM_DROPFILES, value, 0), 0) << what;
+        DWORD_PTR ignored = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored)) << what;
+    }
+    EXPECT_TRUE(user.stop().empty()) << "no forged drop was taken";
+    EXPECT_EQ(window.editorText(), L"");
+    EXPECT_EQ(std::vector<char>(onStack.begin(), onStack.begin() + static_cast<long>(list.size())), list);
+    EXPECT_EQ(onHeap, list);
+    EXPECT_NE(GlobalFlags(outOfRange), static_cast<UINT>(GMEM_INVALID_HANDLE)) << "left to its sender";
+    EXPECT_EQ(GlobalFree(outOfRange), nullptr);
+
+    BoxAnswerer real({IDNO});
+    SendMessageA(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({one})), 0);
+    const std::vector<driver::Box> boxes = real.stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "追加到编辑框尾部么??");
+    EXPECT_EQ(window.editorText(), L"1.1.1.1 one");
+}
+
+// A drop posted while a box is up would run inside the box's loop, in the middle of the reaction that
+// opened it: it is ignored, and its list, which passes the checks, is freed all the same.
+TEST_F(ElevatedWindowTest, ADropArrivingWhileABoxIsUpIsIgnoredAndItsListFreed) {
+    struct Opener {
+        const char* what;
+        UINT message;
+        std::function<WPARAM()> wParam;
+        int answer;
+    };
+    const Opener openers[] = {
+        {"another drop's question", WM_DROPFILES, [&] { return reinterpret_cast<WPARAM>(makeDrop({one})); },
+         IDNO},
+        {"the About box", WM_COMMAND, [] { return static_cast<WPARAM>(CommandId::about); }, IDOK},
+    };
+    for (const Opener& opener : openers) {
+        HGLOBAL late = makeDrop({two});
+        bool freedWhileUp = false;
+        BoxAnswerer user({opener.answer}, [&] {
+            PostMessageA(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(late), 0);
+            freedWhileUp = driver::waitUntil([&] { return GlobalFlags(late) == GMEM_INVALID_HANDLE; });
+        });
+        SendMessageA(main(), opener.message, opener.wParam(), 0);
+        const std::vector<driver::Box> boxes = user.stop();
+        EXPECT_TRUE(freedWhileUp) << opener.what;
+        EXPECT_EQ(boxes.size(), 1u) << opener.what << ": the late drop asked nothing";
+        EXPECT_EQ(window.editorText(), L"1.1.1.1 one") << opener.what;
+    }
 }
 
 TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
