@@ -29,8 +29,9 @@ void EditorCommands::saveToSystem() {
     if (SystemHostsFile::write(pieces) == SaveOutcome::Saved) {
         controller_.onSaved();
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
-    } else
+    } else {
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+    }
     // Only once the box is dismissed, and on both outcomes.
     SystemHostsFile::markSystem();
 }

@@ -27,8 +27,12 @@ class SaveFailures : public RunFixture {
     // Unlocks the editor, gives it the keyboard focus and puts the caret at the end of its text.
     bool unlockAndFocusEditorAtEnd() {
         PostMessageA(manualEdit, BM_CLICK, 0, 0);
-        if (!waitUntil([&] { return !hasStyle(editor, ES_READONLY); }) || !bringToForeground(main))
-            return false;
+        return waitUntil([&] { return !hasStyle(editor, ES_READONLY); }) && focusEditorAtEnd();
+    }
+
+    // Clicks into the editor, as the user does after a click elsewhere, and puts the caret at the end.
+    bool focusEditorAtEnd() {
+        if (!bringToForeground(main)) return false;
         PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
         PostMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
         if (!waitUntil([&] { return focusOf(main) == editor; })) return false;
@@ -58,8 +62,9 @@ TEST_F(SaveFailures, AFailedSaveLeavesTheTextInItsOwnEncoding) {
     const WideText shown = L"# 中文\r\n127.0.0.1 localhost\r\n";
     ASSERT_TRUE(startShowing(gbk, shown));
     ASSERT_TRUE(unlockAndFocusEditorAtEnd());
-    typeCharacters(L"ก");
-    ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == shown + L"ก"; }));
+    const WideText thai = L"ก"; // out of the macros, whose text is compiled to GBK
+    typeCharacters(thai);
+    ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == shown + thai; }));
 
     removeTree(etc());
     ASSERT_FALSE(fileExists(etc()));
@@ -67,6 +72,7 @@ TEST_F(SaveFailures, AFailedSaveLeavesTheTextInItsOwnEncoding) {
               (std::vector<Text>{"原编码无法保存部分字符，改用UTF-8编码保存么?", "保存失败"}));
     ASSERT_TRUE(CreateDirectoryA(etc().c_str(), nullptr));
 
+    ASSERT_TRUE(focusEditorAtEnd());
     pressKey(VK_BACK);
     ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == shown; }));
     EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
@@ -85,7 +91,8 @@ TEST_F(SaveFailures, HalfACharacterLeftByABackspaceIsNeverWritten) {
     typeCharacters(typed);
     ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == shown + typed; }));
     pressKey(VK_BACK);
-    ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == shown + L"# \xD83D"; }))
+    const WideText half = L"# \xD83D";
+    ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == shown + half; }))
         << "one Backspace leaves the first half";
 
     EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"第3行有无法保存的字符，未保存"});

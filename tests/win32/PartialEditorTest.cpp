@@ -1,10 +1,11 @@
 // An editor that does not take the whole of its text, and a reaction that runs out of memory: each is
-// reported, and nothing reads the part for the whole or ends the process. An edit control's text limit
-// stands for its memory: it refuses what goes beyond, as an edit control out of room does.
+// reported, and nothing reads the part for the whole or ends the process.
 #include "tests/e2e/driver/Driver.h"
 #include "win32/ControlIds.h"
 #include "win32/EditorFeed.h"
 #include "win32/MainWindow.h"
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,29 @@ WideText editorCharacters(HWND editor) {
     return text;
 }
 
+// An edit control with room for `room` characters, as one out of memory: a write keeps what fits and
+// fails (EN_ERRSPACE).
+LRESULT CALLBACK shortOfRoom(HWND editor, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR room) {
+    if (message == WM_SETTEXT || message == EM_REPLACESEL) {
+        const WideText text(reinterpret_cast<const wchar_t*>(lParam));
+        const std::size_t inAlready =
+            message == WM_SETTEXT ? 0 : static_cast<std::size_t>(GetWindowTextLengthW(editor));
+        const std::size_t left = room > inAlready ? room - inAlready : 0;
+        if (text.size() > left) {
+            const WideText kept = text.substr(0, left);
+            DefSubclassProc(editor, message, wParam, reinterpret_cast<LPARAM>(kept.c_str()));
+            return FALSE;
+        }
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(editor, shortOfRoom, 1);
+    return DefSubclassProc(editor, message, wParam, lParam);
+}
+
 struct FeedCase {
     const char* name;
     std::size_t size;
-    std::size_t limit; // 0: none but memory
+    std::size_t room; // 0: as much as memory gives
     bool whole;
 };
 
@@ -56,6 +76,7 @@ struct FeedCase {
 TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText) {
     const FeedCase cases[] = {
         {"one piece, refused", 2000, 1000, false},
+        {"one piece, nearly nothing taken", 2000, 1, false},
         {"slices, refused midway", 400 * 1024, 300 * 1024, false},
         {"slices, refused in the first", 400 * 1024, 1000, false},
         {"slices, taken", 400 * 1024, 0, true},
@@ -65,7 +86,8 @@ TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText
         HWND editor = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | ES_MULTILINE | ES_AUTOVSCROLL, 0,
                                       0, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_TRUE(editor);
-        SendMessageW(editor, EM_SETLIMITTEXT, c.limit, 0);
+        SendMessageW(editor, EM_SETLIMITTEXT, 0, 0);
+        if (c.room) SetWindowSubclass(editor, shortOfRoom, 1, c.room);
         int completed = 0, failed = 0;
         EditorFeed feed([](int) {}, [&] { ++completed; }, [&] { ++failed; });
         const WideText text = hostsLines(c.size);
@@ -85,7 +107,7 @@ TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText
         }
 
         // A text that goes in whole ends the partial state.
-        SendMessageW(editor, EM_SETLIMITTEXT, 0, 0);
+        RemoveWindowSubclass(editor, shortOfRoom, 1);
         feed.start(editor, L"0.0.0.0 after");
         EXPECT_FALSE(feed.partial());
         EXPECT_EQ(feed.text(), L"");
@@ -127,7 +149,7 @@ class PartialEditorTest : public ::testing::Test {
 TEST_F(PartialEditorTest, AnEditorThatDidNotTakeItsWholeTextIsReportedLockedAndReadWhole) {
     window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
     const WideText large = hostsLines(400 * 1024);
-    SendMessageW(editor(), EM_SETLIMITTEXT, 300 * 1024, 0);
+    SetWindowSubclass(editor(), shortOfRoom, 1, 300 * 1024);
     window.setEditorReadOnly(false);
     const std::optional<driver::Box> box = answeringTheNextBox([&] { window.writeEditorText(large); });
     ASSERT_TRUE(box);
@@ -139,6 +161,7 @@ TEST_F(PartialEditorTest, AnEditorThatDidNotTakeItsWholeTextIsReportedLockedAndR
     EXPECT_LT(static_cast<std::size_t>(GetWindowTextLengthW(editor())), large.size());
     EXPECT_EQ(window.editorText(), large);
 
+    RemoveWindowSubclass(editor(), shortOfRoom, 1);
     window.writeEditorText(L"# small");
     EXPECT_FALSE(readOnly()) << "as the lock box last said";
     EXPECT_EQ(window.editorText(), L"# small");
