@@ -292,7 +292,8 @@ LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM
 LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                   UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<MainWindow*>(data);
-    if (message == WM_RBUTTONDOWN) self->onListRightButton(LOWORD(lParam), HIWORD(lParam));
+    if (message == WM_RBUTTONDOWN)
+        self->guarded([&] { self->onListRightButton(LOWORD(lParam), HIWORD(lParam)); });
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, profileListProcedure, subclassId);
     return DefSubclassProc(window, message, wParam, lParam);
 }
