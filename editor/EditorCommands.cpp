@@ -5,6 +5,7 @@
 #include "core/ProfileStore.h"
 #include "core/SystemHostsBackup.h"
 #include "core/SystemHostsFile.h"
+#include "core/TextMemory.h"
 
 #include "Version.h"
 
@@ -25,10 +26,12 @@ void EditorCommands::saveToSystem() {
     // The replaced text stays to be had back; when it cannot be kept, the save goes on all the same.
     if (SystemHostsBackup::keepReplacedBytes(pieces) == SystemHostsBackup::KeepOutcome::Created)
         listProfileOnce(SystemHostsBackup::profileName);
-    if (SystemHostsFile::write(pieces) == SaveOutcome::Saved)
+    if (SystemHostsFile::write(pieces) == SaveOutcome::Saved) {
+        controller_.onSaved();
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
-    else
+    } else {
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+    }
     // Only once the box is dismissed, and on both outcomes.
     SystemHostsFile::markSystem();
 }
@@ -47,29 +50,36 @@ void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     const MessageResult answer = view_.showMessage("追加到编辑框尾部么??", MessageButtons::YesNoCancel);
     if (answer != MessageResult::Yes && answer != MessageResult::No) return;
 
-    // Read only after the answer; a source that cannot be read changes nothing rather than counting as
-    // the empty text, which would wipe the editor (and the Current buffer).
-    std::vector<TextSource> sources;
-    for (const Text& path : paths) {
+    // Read only after the answer; a source that cannot be read, or whose text cannot be held (a large file,
+    // or the same one dropped many times), changes nothing rather than counting as the empty text, which
+    // would wipe the editor (and the Current buffer).
+    const auto unreadable = [this](const Text& path) {
+        view_.showMessage("无法读取文件：" + path, MessageButtons::Ok);
+    };
+    const bool appending = answer == MessageResult::Yes;
+    if (!appending && paths.size() == 1) {
         Bytes data;
-        if (read(path, data) != FileIo::ReadResult::Read) {
-            view_.showMessage("无法读取文件：" + path, MessageButtons::Ok);
-            return;
-        }
-        sources.push_back(TextSource::detected(std::move(data)));
-    }
-    // Appended, the files' texts take the editor's encoding; replacing it, the first file's.
-    if (answer == MessageResult::No && sources.size() == 1) {
-        controller_.setEditorText(std::move(sources.front()));
+        if (read(paths.front(), data) != FileIo::ReadResult::Read ||
+            !controller_.setEditorText(TextSource::detected(std::move(data))))
+            unreadable(paths.front());
         return;
     }
-    WideText text = answer == MessageResult::Yes ? view_.editorText() + lineBreak : WideText();
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (i > 0) text += lineBreak;
-        text += sources[i].decoded();
+    // Appended, the files' texts take the editor's encoding; replacing it, the first file's.
+    WideText text;
+    std::optional<TextSource> first;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Bytes data;
+        if (read(paths[i], data) != FileIo::ReadResult::Read) return unreadable(paths[i]);
+        TextSource source = TextSource::detected(std::move(data));
+        const bool held = TextMemory::hold(text, [&](WideText& joined) {
+            if (i == 0 && appending) joined = view_.editorText();
+            if (i > 0 || appending) joined += lineBreak;
+            joined += source.decoded();
+        });
+        if (!held) return unreadable(paths[i]);
+        if (i == 0) first = std::move(source);
     }
-    controller_.setEditorText(std::move(text),
-                              answer == MessageResult::Yes ? controller_.shownSource() : sources.front());
+    controller_.setEditorText(std::move(text), appending ? controller_.shownSource() : std::move(*first));
 }
 
 void EditorCommands::importIntoEditor() {

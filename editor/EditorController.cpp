@@ -4,7 +4,10 @@
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
+#include "core/TextLines.h"
+#include "core/TextMemory.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -28,7 +31,11 @@ EditorController::EditorController(EditorView& view) : view_(view) {}
 void EditorController::start() {
     TextSource source;
     startUpUnreadable_ = SystemHostsFile::load(source) == FileIo::ReadResult::Unreadable;
-    setEditorText(std::move(source));
+    // A text too large to hold is as unreadable as a file too large to read.
+    if (!setEditorText(std::move(source))) {
+        startUpUnreadable_ = true;
+        setEditorText(TextSource());
+    }
 }
 
 void EditorController::reportStartUpRead() {
@@ -43,17 +50,22 @@ void EditorController::listProfiles(const std::function<void(const Text&)>& appe
 
 void EditorController::takeCurrentFromEditor() {
     if (!editorHoldsCurrent_) return;
+    // Everything is made before anything is changed: when memory runs out on the way, the editor still
+    // holds the Current buffer.
+    TextSource source = shown_;
+    std::optional<WideText> text;
+    if (!shownIsSource_) {
+        text = view_.editorText();
+        const BytesToSave edited{shown_.bytes, shown_.splice(*text)};
+        if (edited.edited.everyCharacterHeld) {
+            // Held as the bytes a save would write: they decode to the same characters in half the room.
+            if (!unchanged(edited.edited)) source.bytes = std::make_shared<const Bytes>(joined(edited));
+            text.reset();
+        }
+    }
+    currentSource_ = std::move(source);
+    currentText_ = std::move(text);
     editorHoldsCurrent_ = false;
-    currentSource_ = shown_;
-    currentText_.reset();
-    if (shownIsSource_) return;
-    WideText text = view_.editorText();
-    const BytesToSave edited{shown_.bytes, shown_.splice(text)};
-    if (!edited.edited.everyCharacterHeld)
-        currentText_ = std::move(text);
-    else if (!unchanged(edited.edited))
-        // Held as the bytes a save would write: they decode to the same characters in half the room.
-        currentSource_.bytes = std::make_shared<const Bytes>(joined(edited));
 }
 
 void EditorController::setEditorText(WideText text, TextSource source) {
@@ -70,10 +82,12 @@ void EditorController::setEditorText(WideText text, TextSource source) {
     noteTextChange();
 }
 
-void EditorController::setEditorText(TextSource source) {
-    WideText text = source.decoded();
+bool EditorController::setEditorText(TextSource source) {
+    WideText text;
+    if (!TextMemory::hold(text, [&source](WideText& decoded) { decoded = source.decoded(); })) return false;
     setEditorText(std::move(text), std::move(source));
     shownIsSource_ = true;
+    return true;
 }
 
 void EditorController::onEditorTextChanged() {
@@ -91,13 +105,13 @@ void EditorController::onListSelectionChanged() {
     if (selection == BuiltinTexts::ListEntry::current) {
         view_.setSaveProfileEnabled(false);
         takeCurrentFromEditor();
-        TextSource source = std::move(currentSource_);
         std::optional<WideText> text = std::move(currentText_);
         currentText_.reset();
         if (text)
-            setEditorText(std::move(*text), std::move(source));
-        else
-            setEditorText(std::move(source));
+            setEditorText(std::move(*text), currentSource_);
+        else if (!setEditorText(currentSource_))
+            // The editor keeps what it shows, and the Current buffer stays whole for a later try.
+            onLackOfMemory();
     } else if (selection == BuiltinTexts::ListEntry::preset) {
         view_.setSaveProfileEnabled(false);
         setEditorText(TextSource::ansi(BuiltinTexts::adBlockPreset()));
@@ -105,8 +119,11 @@ void EditorController::onListSelectionChanged() {
         // -1 reads as the empty name, whose profile is missing: the empty text.
         const Text name = view_.listEntryText(selection);
         TextSource source;
-        const bool unreadable = ProfileStore::read(name, source) == FileIo::ReadResult::Unreadable;
-        setEditorText(std::move(source));
+        bool unreadable = ProfileStore::read(name, source) == FileIo::ReadResult::Unreadable;
+        if (!setEditorText(std::move(source))) {
+            unreadable = true;
+            setEditorText(TextSource());
+        }
         // The empty editor is not the profile's text: saving it would destroy the profile.
         view_.setSaveProfileEnabled(!unreadable);
         if (unreadable)
@@ -127,24 +144,55 @@ void EditorController::onSaveProfile() {
     // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
     if (name.empty()) return;
     const std::optional<BytesToSave> save = bytesToSave();
-    if (save && !ProfileStore::write(name, save->pieces()))
+    if (!save) return;
+    if (ProfileStore::write(name, save->pieces()))
+        onSaved();
+    else
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
 std::optional<BytesToSave> EditorController::bytesToSave() {
+    savedAsUtf8_.reset();
     const WideText text = view_.editorText();
     BytesToSave save{shown_.bytes, shown_.splice(text)};
-    // Only the ANSI code page lacks characters; UTF-8 lacks only halves of surrogate pairs, no characters.
-    if (save.edited.everyCharacterHeld || shown_.encoding != TextEncoding::Ansi) return save;
-    if (view_.showMessage("原编码无法保存部分字符，改用UTF-8编码保存么?", MessageButtons::OkCancel) !=
-        MessageResult::Ok)
+    if (shown_.encoding == TextEncoding::Ansi) {
+        if (save.edited.everyCharacterHeld) return save;
+        if (view_.showMessage("原编码无法保存部分字符，改用UTF-8编码保存么?", MessageButtons::OkCancel) !=
+            MessageResult::Ok)
+            return std::nullopt;
+    } else if (unchanged(save.edited)) {
+        return save; // the bytes read, as they were
+    }
+    // UTF-8 and UTF-16 hold every character, but not half of one: a lone half of a surrogate pair (one
+    // Backspace after an emoji takes half of it under Wine) would be written as a stand-in or as no
+    // character at all.
+    const std::size_t lone = TextLines::firstLoneSurrogate(text);
+    if (lone != std::wstring_view::npos) {
+        view_.showMessage("第" + std::to_string(TextLines::lineNumberAt(text, lone)) +
+                              "行有无法保存的字符，未保存",
+                          MessageButtons::Ok, "错误");
         return std::nullopt;
-    // From now on the text is UTF-8, so that later saves keep it. No byte order mark: not every reader of
-    // a hosts file skips one.
+    }
+    if (shown_.encoding != TextEncoding::Ansi) return save;
+    // No byte order mark: not every reader of a hosts file skips one. The text takes this encoding only
+    // once the bytes are written (onSaved).
     EncodedText utf8 = encodeText(text, TextEncoding::Utf8);
-    shown_ = {TextEncoding::Utf8, std::make_shared<const Bytes>(std::move(utf8.bytes))};
-    const std::size_t size = shown_.size();
-    return BytesToSave{shown_.bytes, EditedBytes{size, Bytes(), size, size, true}};
+    savedAsUtf8_ = TextSource{TextEncoding::Utf8, std::make_shared<const Bytes>(std::move(utf8.bytes))};
+    const std::size_t size = savedAsUtf8_->size();
+    return BytesToSave{savedAsUtf8_->bytes, EditedBytes{size, Bytes(), size, size, true}};
+}
+
+void EditorController::onSaved() {
+    if (savedAsUtf8_) shown_ = std::move(*savedAsUtf8_);
+    savedAsUtf8_.reset();
+}
+
+void EditorController::onEditorShowsPart() {
+    view_.showMessage("内存不足，编辑框只显示了部分文本，不能修改", MessageButtons::Ok);
+}
+
+void EditorController::onLackOfMemory() {
+    view_.showMessage("内存不足，操作未完成", MessageButtons::Ok);
 }
 
 WideText EditorController::currentBuffer() {

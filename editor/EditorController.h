@@ -32,14 +32,24 @@ class EditorController {
     // The only way to replace the editor's text: writes it, then runs the text-changed reaction once. The
     // text keeps `source`: its encoding, and its bytes for every character decoded from them.
     void setEditorText(WideText text, TextSource source);
-    // The text of `source`, decoded.
-    void setEditorText(TextSource source);
+    // The text of `source`, decoded; false, with nothing changed, when the text cannot be held.
+    bool setEditorText(TextSource source);
 
     // Where the text shown came from; a text put together from it and more keeps it.
     const TextSource& shownSource() const { return shown_; }
     // The bytes a save writes for the editor's text, in the text's own encoding; first, when that encoding
-    // cannot hold every character, the question whether to save in UTF-8 instead. Nothing on Cancel.
+    // cannot hold every character, the question whether to save in UTF-8 instead. Nothing on Cancel, and
+    // nothing, after a box that names its line, for a text that holds half a surrogate pair.
     std::optional<BytesToSave> bytesToSave();
+    // The bytes of the last bytesToSave were written: a text saved in UTF-8 instead of its own encoding is
+    // UTF-8 from now on. Not called after a failed write, so the text keeps its encoding and asks again.
+    void onSaved();
+
+    // The editor could not take the whole text it was given, for lack of memory. It shows part of it and
+    // stays locked, while every reader of the view still gets the whole text.
+    void onEditorShowsPart();
+    // Memory ran out in the middle of a reaction, which was abandoned.
+    void onLackOfMemory();
 
     // The text kept under the entry "当前", and where it came from.
     WideText currentBuffer();
@@ -62,4 +72,6 @@ class EditorController {
     // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
     bool editorHoldsCurrent_ = false;
     bool startUpUnreadable_ = false;
+    // What the text becomes once the bytes of the last bytesToSave are written in UTF-8 instead.
+    std::optional<TextSource> savedAsUtf8_;
 };

@@ -21,10 +21,15 @@ double secondsNow() {
 // Past the end of any text: the edit control clamps a position to its length.
 constexpr WPARAM textEnd = INT_MAX;
 
+std::size_t textLength(HWND editor) {
+    return static_cast<std::size_t>(SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0));
+}
+
 } // namespace
 
-EditorFeed::EditorFeed(std::function<void(int)> progress, std::function<void()> complete)
-    : progress_(std::move(progress)), complete_(std::move(complete)) {}
+EditorFeed::EditorFeed(std::function<void(int)> progress, std::function<void()> complete,
+                       std::function<void()> failed)
+    : progress_(std::move(progress)), complete_(std::move(complete)), fail_(std::move(failed)) {}
 
 EditorFeed::~EditorFeed() {
     stop();
@@ -32,16 +37,17 @@ EditorFeed::~EditorFeed() {
 
 bool EditorFeed::start(HWND editor, std::wstring text) {
     stop();
-    const bool sliced = TextSlices::sliceEnd(text, 0, TextSlices::firstBudget) < text.size();
+    bool sliced = TextSlices::sliceEnd(text, 0, TextSlices::firstBudget) < text.size();
+    // The timer is identified by this object, which stops it before going away.
+    if (sliced && !SetTimer(editor, timerId(), USER_TIMER_MINIMUM, onTimer)) sliced = false;
     writing_ = true;
     SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sliced ? L"" : text.c_str()));
     writing_ = false;
-    if (!sliced) return false;
-    // The timer is identified by this object, which stops it before going away.
-    if (!SetTimer(editor, timerId(), USER_TIMER_MINIMUM, onTimer)) {
-        writing_ = true;
-        SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        writing_ = false;
+    if (!sliced) {
+        if (textLength(editor) != text.size()) {
+            text_ = std::move(text);
+            fail(editor);
+        }
         return false;
     }
     editor_ = editor;
@@ -52,10 +58,22 @@ bool EditorFeed::start(HWND editor, std::wstring text) {
 }
 
 void EditorFeed::stop() {
-    if (!editor_) return;
-    KillTimer(editor_, timerId());
+    if (editor_) KillTimer(editor_, timerId());
     editor_ = nullptr;
+    failed_ = false;
     text_ = std::wstring();
+}
+
+void EditorFeed::fail(HWND editor) {
+    if (editor_) KillTimer(editor_, timerId());
+    editor_ = nullptr;
+    failed_ = true;
+    // The control keeps what it took; nothing of the feed's writes is to be undone.
+    writing_ = true;
+    SendMessageW(editor, EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(editor, EM_SETMODIFY, FALSE, 0);
+    writing_ = false;
+    if (fail_) fail_();
 }
 
 void CALLBACK EditorFeed::onTimer(HWND, UINT, UINT_PTR id, DWORD) {
@@ -74,11 +92,13 @@ void EditorFeed::appendNextSlice() {
     const LRESULT firstLine = SendMessageW(editor_, EM_GETFIRSTVISIBLELINE, 0, 0);
     SendMessageW(editor_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(editor_, EM_SETSEL, textEnd, textEnd);
+    const std::size_t lengthBefore = textLength(editor_);
     // EM_REPLACESEL takes a terminated string: terminate the slice in place for the call.
     const wchar_t following = end < text_.size() ? text_[end] : L'\0';
     text_[end] = L'\0';
     SendMessageW(editor_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text_.data() + offset_));
     text_[end] = following;
+    const bool taken = textLength(editor_) == lengthBefore + (end - offset_);
     SendMessageW(editor_, EM_SETSEL, selectionStart, selectionEnd);
     const LRESULT scrolledBy = SendMessageW(editor_, EM_GETFIRSTVISIBLELINE, 0, 0) - firstLine;
     if (scrolledBy != 0) SendMessageW(editor_, EM_LINESCROLL, 0, -scrolledBy);
@@ -86,6 +106,7 @@ void EditorFeed::appendNextSlice() {
     // Redraw on does not repaint by itself; the frame holds the scroll bar.
     RedrawWindow(editor_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     writing_ = false;
+    if (!taken) return fail(editor_);
 
     budget_ = TextSlices::nextBudget({offset_, end - offset_, secondsNow() - started}, text_.size());
     offset_ = end;

@@ -10,22 +10,29 @@
 // no sent, posted, input or paint message waits, so the window answers, takes input and paints between
 // slices. Modal loops dispatch the timer too, so the feed goes on under a message box. Runs on the UI
 // thread only.
+//
+// An edit control that runs out of room (EN_ERRSPACE) keeps only part of what it is given, and says so
+// only in that notification: every write is checked against the control's length instead. When one falls
+// short the feed stops there and keeps the whole text, so that no reader takes the part for the whole.
 class EditorFeed {
   public:
     // `progress` hears the share of the text put in so far (0 to 99) after each slice; `complete` hears
-    // once that the whole text is in.
-    EditorFeed(std::function<void(int percent)> progress, std::function<void()> complete);
+    // once that the whole text is in; `failed`, instead, that the editor did not take all of it.
+    EditorFeed(std::function<void(int percent)> progress, std::function<void()> complete,
+               std::function<void()> failed);
     ~EditorFeed();
     EditorFeed(const EditorFeed&) = delete;
     EditorFeed& operator=(const EditorFeed&) = delete;
 
     // Replaces the editor's text; a feed under way stops first. True when slices follow, false when the
-    // text went in whole.
+    // text went in whole or failed to.
     bool start(HWND editor, std::wstring text);
-    // Abandons the slices still to come; the editor keeps what is in.
+    // Abandons the slices still to come, or the text that did not go in; the editor keeps what is in.
     void stop();
     bool running() const { return editor_ != nullptr; }
-    // The whole text while the feed runs.
+    // Slices are still to come, or the editor failed to take them: it holds only part of text().
+    bool partial() const { return running() || failed_; }
+    // The whole text while the editor holds part of it.
     const std::wstring& text() const { return text_; }
     // True during the feed's own writes to the editor, whose change notifications are not the user's.
     bool writing() const { return writing_; }
@@ -34,13 +41,16 @@ class EditorFeed {
     static void CALLBACK onTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
     void appendNextSlice();
     void finish();
+    void fail(HWND editor);
     UINT_PTR timerId() const { return reinterpret_cast<UINT_PTR>(this); }
 
     std::function<void(int)> progress_;
     std::function<void()> complete_;
+    std::function<void()> fail_;
     HWND editor_ = nullptr;
     std::wstring text_;
     std::size_t offset_ = 0;
     std::size_t budget_ = 0;
     bool writing_ = false;
+    bool failed_ = false;
 };

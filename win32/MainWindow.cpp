@@ -9,6 +9,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -17,6 +19,9 @@ namespace {
 // append is one round trip to the UI thread. It carries nothing: from any sender it only appends what the
 // program itself has queued.
 constexpr UINT appendEntriesMessage = WM_APP + 1;
+// Reports, once the reaction under way has ended, that the editor did not take its whole text. From any
+// other sender it reports nothing: only a failure the feed itself met is due.
+constexpr UINT reportPartialEditorMessage = WM_APP + 2;
 constexpr char editorCaption[] = "hosts";
 
 // Counts itself in `count` while it lives.
@@ -30,6 +35,18 @@ class ScopedCount {
   private:
     std::atomic<int>& count_;
 };
+
+// Whether `reaction` ran to its end; false when memory ran out in it. No exception may cross the system's
+// code that called the window: it would end the process.
+template <class Reaction> bool ranWithinMemory(Reaction&& reaction) {
+    try {
+        reaction();
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
 } // namespace
 
 namespace {
@@ -112,8 +129,13 @@ bool keyDown(int key) {
 
 } // namespace
 
+template <class Reaction> void MainWindow::guarded(Reaction&& reaction) {
+    if (!ranWithinMemory(reaction) && controller_) ranWithinMemory([this] { controller_->onLackOfMemory(); });
+}
+
 MainWindow::MainWindow(HINSTANCE instance)
-    : instance_(instance), feed_([this](int percent) { showLoadProgress(percent); }, [this] { endLoad(); }) {}
+    : instance_(instance), feed_([this](int percent) { guarded([&] { showLoadProgress(percent); }); },
+                                 [this] { guarded([&] { endLoad(); }); }, [this] { onPartialEditor(); }) {}
 
 void MainWindow::connect(EditorController& controller, EditorCommands& commands, OfferActions offers,
                          WindowLifecycle lifecycle) {
@@ -227,7 +249,8 @@ void MainWindow::show() {
 
 void MainWindow::acceptDrops(DropRoute route) {
     WindowDropRouteCalls calls(window_.get(), [this] {
-        dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) { onDrop(paths); }));
+        dropTarget_.reset(FileDropTarget::create(
+            [this](const std::vector<Text>& paths) { guarded([&] { onDrop(paths); }); }));
         dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
     });
     dropsByMessage_ = route == DropRoute::DropFilesMessage;
@@ -252,7 +275,9 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
+    LRESULT result = 0;
+    self->guarded([&] { result = self->handle(message, wParam, lParam); });
+    return result;
 }
 
 LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -281,7 +306,8 @@ LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM
 LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                   UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<MainWindow*>(data);
-    if (message == WM_RBUTTONDOWN) self->onListRightButton(LOWORD(lParam), HIWORD(lParam));
+    if (message == WM_RBUTTONDOWN)
+        self->guarded([&] { self->onListRightButton(LOWORD(lParam), HIWORD(lParam)); });
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, profileListProcedure, subclassId);
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -290,6 +316,12 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case appendEntriesMessage:
         appendPendingEntries();
+        return 0;
+    case reportPartialEditorMessage:
+        if (partialEditorDue_ && feed_.partial() && !feed_.running() && controller_) {
+            partialEditorDue_ = false;
+            controller_->onEditorShowsPart();
+        }
         return 0;
     case WM_DROPFILES:
         // Only the route that asked for it takes the message; another sender's handle is not freed here.
@@ -459,8 +491,9 @@ void MainWindow::onDrop(const std::vector<Text>& paths) {
 }
 
 WideText MainWindow::editorText() {
-    // While a text goes in, the editor holds only part of it: every reader gets the whole text.
-    if (feed_.running()) return feed_.text();
+    // While a text goes in, or when it did not all go in, the editor holds only part of it: every reader
+    // gets the whole text.
+    if (feed_.partial()) return feed_.text();
     WideText text(static_cast<std::size_t>(GetWindowTextLengthW(editor_)) + 1, L'\0');
     text.resize(
         static_cast<std::size_t>(GetWindowTextW(editor_, text.data(), static_cast<int>(text.size()))));
@@ -471,11 +504,20 @@ void MainWindow::writeEditorText(WideText text) {
     // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
     // reported.
     if (!feed_.start(editor_, std::move(text))) {
-        endLoad();
+        if (!feed_.partial()) endLoad();
         return;
     }
     SendMessageA(editor_, EM_SETREADONLY, TRUE, 0);
     showLoadProgress(0);
+}
+
+// The editor stays locked on the part it took, and the box comes once the reaction under way has ended:
+// it may be putting the text in right now.
+void MainWindow::onPartialEditor() {
+    SendMessageA(editor_, EM_SETREADONLY, TRUE, 0);
+    SetWindowTextA(editorGroup_, editorCaption);
+    partialEditorDue_ = true;
+    PostMessageA(window_.get(), reportPartialEditorMessage, 0, 0);
 }
 
 void MainWindow::showLoadProgress(int percent) {
@@ -489,7 +531,7 @@ void MainWindow::endLoad() {
 
 void MainWindow::setEditorReadOnly(bool readOnly) {
     editorReadOnly_ = readOnly;
-    if (!feed_.running()) SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+    if (!feed_.partial()) SendMessageA(editor_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
 }
 
 bool MainWindow::isManualEditChecked() {

@@ -123,6 +123,9 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void restoreFocus();
     void showLoadProgress(int percent);
     void endLoad();
+    void onPartialEditor();
+    // Runs a reaction of the window; when memory runs out in it, the controller reports so.
+    template <class Reaction> void guarded(Reaction&& reaction);
 
     HINSTANCE instance_;
     HMENU menuBar_ = nullptr;          // owned by the window once attached, destroyed with it
@@ -136,6 +139,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     HWND fillXpButton_ = nullptr;      // 按钮29
     HWND focusToRestore_ = nullptr;
     bool editorReadOnly_ = true; // as the controller last set it; held back while a text goes in
+    bool partialEditorDue_ = false;
     EditorFeed feed_;
 
     EditorController* controller_ = nullptr;

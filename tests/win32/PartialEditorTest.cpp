@@ -1,0 +1,197 @@
+// An editor that does not take the whole of its text, and a reaction that runs out of memory: each is
+// reported, and nothing reads the part for the whole or ends the process.
+#include "tests/e2e/driver/Driver.h"
+#include "win32/ControlIds.h"
+#include "win32/EditorFeed.h"
+#include "win32/MainWindow.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <optional>
+#include <thread>
+
+namespace {
+
+void pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+// Pumps this thread's messages until `done`; false after a minute.
+bool pumpUntil(const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (!done()) {
+        if (GetTickCount64() > end) return false;
+        pump();
+        Sleep(1);
+    }
+    return true;
+}
+
+WideText hostsLines(std::size_t size) {
+    WideText text;
+    while (text.size() < size)
+        text += L"127.0.0.1\tname.example # 注释 한국어 \U0001F600\r\n";
+    return text;
+}
+
+WideText editorCharacters(HWND editor) {
+    WideText text(static_cast<std::size_t>(GetWindowTextLengthW(editor)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(editor, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// An edit control with room for `room` characters, as one out of memory: a write keeps what fits and
+// fails (EN_ERRSPACE).
+LRESULT CALLBACK shortOfRoom(HWND editor, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR room) {
+    if (message == WM_SETTEXT || message == EM_REPLACESEL) {
+        const WideText text(reinterpret_cast<const wchar_t*>(lParam));
+        const std::size_t inAlready =
+            message == WM_SETTEXT ? 0 : static_cast<std::size_t>(GetWindowTextLengthW(editor));
+        const std::size_t left = room > inAlready ? room - inAlready : 0;
+        if (text.size() > left) {
+            const WideText kept = text.substr(0, left);
+            DefSubclassProc(editor, message, wParam, reinterpret_cast<LPARAM>(kept.c_str()));
+            return FALSE;
+        }
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(editor, shortOfRoom, 1);
+    return DefSubclassProc(editor, message, wParam, lParam);
+}
+
+struct FeedCase {
+    const char* name;
+    std::size_t size;
+    std::size_t room; // 0: as much as memory gives
+    bool whole;
+};
+
+// One piece and many slices, refused at once, midway, or not at all.
+TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText) {
+    const FeedCase cases[] = {
+        {"one piece, refused", 2000, 1000, false},
+        {"one piece, nearly nothing taken", 2000, 1, false},
+        {"slices, refused midway", 400 * 1024, 300 * 1024, false},
+        {"slices, refused in the first", 400 * 1024, 1000, false},
+        {"slices, taken", 400 * 1024, 0, true},
+    };
+    for (const FeedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND editor = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | ES_MULTILINE | ES_AUTOVSCROLL, 0,
+                                      0, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(editor);
+        SendMessageW(editor, EM_SETLIMITTEXT, 0, 0);
+        if (c.room) SetWindowSubclass(editor, shortOfRoom, 1, c.room);
+        int completed = 0, failed = 0;
+        EditorFeed feed([](int) {}, [&] { ++completed; }, [&] { ++failed; });
+        const WideText text = hostsLines(c.size);
+        feed.start(editor, text);
+        ASSERT_TRUE(pumpUntil([&] { return completed + failed > 0 && !feed.running(); }));
+        pump();
+        EXPECT_EQ(completed, c.whole ? 1 : 0);
+        EXPECT_EQ(failed, c.whole ? 0 : 1);
+        EXPECT_EQ(feed.partial(), !c.whole);
+        const WideText shown = editorCharacters(editor);
+        if (c.whole) {
+            EXPECT_EQ(shown, text);
+        } else {
+            EXPECT_LT(shown.size(), text.size());
+            EXPECT_EQ(text.compare(0, shown.size(), shown), 0) << "the part taken is the text's start";
+            EXPECT_EQ(feed.text(), text) << "the whole text is kept for every reader";
+        }
+
+        // A text that goes in whole ends the partial state.
+        RemoveWindowSubclass(editor, shortOfRoom, 1);
+        feed.start(editor, L"0.0.0.0 after");
+        EXPECT_FALSE(feed.partial());
+        EXPECT_EQ(feed.text(), L"");
+        EXPECT_EQ(editorCharacters(editor), L"0.0.0.0 after");
+        DestroyWindow(editor);
+    }
+}
+
+class PartialEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(window.createHidden()); }
+    HWND editor() const {
+        return GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::editorGroup), ControlId::editor);
+    }
+    bool readOnly() const { return (GetWindowLongA(editor(), GWL_STYLE) & ES_READONLY) != 0; }
+
+    // Runs `action`, pumping this thread, while another thread answers the next box with OK.
+    std::optional<driver::Box> answeringTheNextBox(const std::function<void()>& action) {
+        std::optional<driver::Box> box;
+        std::atomic<bool> answered{false};
+        std::thread user([&] {
+            box = driver::answerNextBox(GetCurrentProcessId(), IDOK);
+            answered = true;
+        });
+        action();
+        pumpUntil([&] { return answered.load(); });
+        user.join();
+        return box;
+    }
+
+    MainWindow window{GetModuleHandleA(nullptr)};
+    EditorController controller{window};
+    EditorCommands commands{window, controller};
+};
+
+// The editor keeps the part it took, locked whatever the lock box says, and the user hears of it once
+// the reaction has ended; every reader, a save included, gets the whole text. The next text that goes in
+// whole ends it.
+TEST_F(PartialEditorTest, AnEditorThatDidNotTakeItsWholeTextIsReportedLockedAndReadWhole) {
+    window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
+    const WideText large = hostsLines(400 * 1024);
+    SetWindowSubclass(editor(), shortOfRoom, 1, 300 * 1024);
+    window.setEditorReadOnly(false);
+    const std::optional<driver::Box> box = answeringTheNextBox([&] { window.writeEditorText(large); });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, "内存不足，编辑框只显示了部分文本，不能修改");
+    EXPECT_TRUE(driver::noMessageBoxFor(GetCurrentProcessId(), 300)) << "reported once";
+    EXPECT_TRUE(readOnly());
+    window.setEditorReadOnly(false);
+    EXPECT_TRUE(readOnly());
+    EXPECT_LT(static_cast<std::size_t>(GetWindowTextLengthW(editor())), large.size());
+    EXPECT_EQ(window.editorText(), large);
+
+    RemoveWindowSubclass(editor(), shortOfRoom, 1);
+    window.writeEditorText(L"# small");
+    EXPECT_FALSE(readOnly()) << "as the lock box last said";
+    EXPECT_EQ(window.editorText(), L"# small");
+    EXPECT_EQ(editorCharacters(editor()), L"# small");
+}
+
+// Memory that runs out in a reaction ends that reaction only: the user hears of it, and the window goes
+// on answering.
+TEST_F(PartialEditorTest, MemoryRunningOutInAReactionIsReportedAndTheWindowGoesOn) {
+    int calls = 0;
+    window.connect(controller, commands,
+                   OfferActions{[&] {
+                                    ++calls;
+                                    throw std::bad_alloc();
+                                },
+                                [&] {
+                                    ++calls;
+                                    WideText().reserve(WideText().max_size() + 1);
+                                }},
+                   WindowLifecycle{});
+    for (const int item : {CommandId::makerTool, CommandId::videoPlayer}) {
+        const std::optional<driver::Box> box = answeringTheNextBox(
+            [&] { SendMessageA(window.windowHandle(), WM_COMMAND, static_cast<WPARAM>(item), 0); });
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, "内存不足，操作未完成");
+    }
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(IsWindow(window.windowHandle()));
+    window.writeEditorText(L"# still here");
+    EXPECT_EQ(window.editorText(), L"# still here");
+}
+
+} // namespace
