@@ -649,16 +649,16 @@ WideText wideFromUtf8(const Text& text) {
     return wide;
 }
 
-// Runs the X client that drags `paths` to (x, y) and drops them there, answering the target's boxes until
+// Runs the X client that drags `paths` to `at` and drops them there, answering the target's boxes until
 // it has ended. Wine starts a Unix program from CreateProcess but hands back no handle to wait on: the
-// client writes its verdict into a file once it is done. True when the target took the drop.
-bool runXClientDrop(POINT at, const std::vector<Text>& paths, BoxAnswerer& boxes) {
+// client writes its verdict into a file once it is done, and a failed drop is reported.
+void runXClientDrop(POINT at, const std::vector<Text>& paths, BoxAnswerer& boxes) {
     char module[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, module, MAX_PATH);
     const Text client = HostsPaths::runDirectoryOf(module) + "\\xdnd-drop";
     char folder[MAX_PATH] = {}, base[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
-    if (!GetTempFileNameA(folder, "xdd", 0, base)) return false;
+    if (!GetTempFileNameA(folder, "xdd", 0, base)) return;
     const Text list = Text(base) + ".list", result = Text(base) + ".result";
     Bytes names;
     for (const Text& path : paths) {
@@ -677,7 +677,6 @@ bool runXClientDrop(POINT at, const std::vector<Text>& paths, BoxAnswerer& boxes
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    bool dropped = false;
     if (!written || unixList.empty() || unixResult.empty() ||
         !CreateProcessW(clientWide.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
@@ -698,12 +697,10 @@ bool runXClientDrop(POINT at, const std::vector<Text>& paths, BoxAnswerer& boxes
         Text verdict = ended ? Text(said.begin(), said.end()) : Text("no verdict from the X client");
         while (!verdict.empty() && verdict.back() == '\n')
             verdict.pop_back();
-        dropped = verdict.rfind("0 ", 0) == 0;
-        if (!dropped) std::fprintf(stderr, "driver: X drop: %s\n", verdict.c_str());
+        if (verdict.rfind("0 ", 0) != 0) std::fprintf(stderr, "driver: X drop: %s\n", verdict.c_str());
     }
     for (const Text& file : {Text(base), list, result})
         DeleteFileA(file.c_str());
-    return dropped;
 }
 } // namespace
 
@@ -716,10 +713,10 @@ std::vector<Box> dropFromXClient(HWND target, const std::vector<Text>& paths,
     GetWindowRect(target, &rect);
     runXClientDrop(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, paths, boxes);
 
-    // The drop is now posted to the window, or was taken and handled inside the X client's drag. Posted
-    // messages are taken in turn: a mark posted behind it has been read once the list box holds it, and
-    // by then the drop is handled, or its handler runs a box's loop. The mark is the list box's anchor,
-    // which a single-selection list keeps but never uses.
+    // The drop is now posted to the window. Posted messages are taken in turn: a mark posted behind it has
+    // been read once the list box holds it, and by then the drop is handled, or its handler runs a box's
+    // loop. The mark is the list box's anchor, which a single-selection list keeps but never uses; it
+    // moves between the first two entries.
     HWND marked =
         findChild(GetAncestor(target, GA_ROOT), [](HWND child) { return hasClass(child, "ListBox"); });
     if (!marked) {

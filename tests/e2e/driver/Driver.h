@@ -133,10 +133,11 @@ DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int
 
 // Drops `paths` on `target` as a user's drag from a file manager does: an X client (xdnd-drop, beside the
 // driver) drags them over the XDnD protocol and drops them on the centre of `target`, and Wine's X11
-// driver hands them to the window there, as WM_DROPFILES with a file list it made in the program, or to
-// its OLE target. Waits until the window has handled the drop; each box it shows meanwhile is answered
-// with the next of `answers` (IDOK once they have run out) and handed back, in the order they showed.
-// The window needs a list box, which marks when the drop has been taken.
+// driver hands them to the window there (one that accepts files and is no OLE target) as WM_DROPFILES,
+// with a file list it made in the program. Waits until the window has handled the drop; each box it
+// shows meanwhile is answered with the next of `answers` (IDOK once they have run out) and handed back,
+// in the order they showed. The window needs a list box of two entries or more, which marks when the
+// drop has been taken.
 std::vector<Box> dropFromXClient(HWND target, const std::vector<Text>& paths,
                                  const std::vector<int>& answers = {});
 
