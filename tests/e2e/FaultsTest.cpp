@@ -575,6 +575,33 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == joined; })) << editTextOf(editor);
 }
 
+// Any process on the desktop can send WM_DROPFILES, and the elevated window lets it through its filter. A
+// wParam that is no file list the system made, here a raw pointer to a well-formed list written into the
+// program's own memory, is ignored: nothing is asked, read or freed, and the window goes on as before.
+TEST_F(Drops, AForgedDropMessageChangesNothingAndTheWindowGoesOn) {
+    systemHosts.write("start");
+    prepare();
+    launch();
+    if (!dropsByMessage()) GTEST_SKIP() << "the window is an OLE target here and takes no WM_DROPFILES";
+    const Text file = folder / "forged.txt";
+    writeFileBytes(file, "6.6.6.6 forged");
+    setEditText(editor, "keep me");
+    const Snapshot before = snapshot(folder.path());
+
+    const std::vector<Box> boxes = forgeDropMessage(main, {file});
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_TRUE(noMessageBoxFor(processId(), 300));
+    EXPECT_EQ(editTextOf(editor), "keep me");
+    EXPECT_EQ(snapshot(folder.path()), before);
+    DWORD_PTR ignored = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, defaultTimeout, &ignored));
+    ASSERT_FALSE(program->waitForExit(0)) << "Quillane ended";
+
+    // A real drop afterwards is taken as usual.
+    EXPECT_FALSE(dropReplacing({file}));
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "6.6.6.6 forged"; })) << editTextOf(editor);
+}
+
 // Fifty megabytes: copied whole into the profile folder, and shown whole in the editor. The edit control
 // takes minutes to wrap a text this size under Wine, so the waits are long.
 TEST_F(Faults, AFiftyMegabyteFileImportsWhole) {

@@ -498,8 +498,10 @@ TEST_F(Quillane, DropsTakeTheRouteOfTheIntegrityLevelAndImportFilesInOrder) {
     const Text afterBoth = "5.5.5.5 dropped\r\n5.5.5.5 dropped\r\n6.6.6.6 second";
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == afterBoth; })) << editTextOf(editor);
 
-    // An empty list asks nothing and changes nothing.
-    EXPECT_TRUE(dropFiles({}).empty());
+    // An empty list asks nothing and changes nothing. Wine hands an empty drag over as a block that ends
+    // right after its first zero, without the list's closing one.
+    const std::vector<Box> none = dropFiles({});
+    EXPECT_TRUE(none.empty()) << none.front().text;
     EXPECT_EQ(editTextOf(editor), afterBoth);
     EXPECT_TRUE(fileExists(one)) << "the source keeps its file";
 }

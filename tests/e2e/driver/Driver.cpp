@@ -2,6 +2,7 @@
 
 #include "core/FileIo.h"
 #include "core/HostsPaths.h"
+#include "core/SystemLibraries.h"
 #include "tests/e2e/driver/FileListData.h"
 #include "win32/ControlIds.h"
 
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace driver {
@@ -578,15 +580,177 @@ DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int
     return outcome;
 }
 
-std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths, const std::vector<int>& answers) {
+namespace {
+// A message box of the process, shown or not yet shown: one that exists once the thread has caught up
+// with its messages is the one whose loop it runs.
+HWND existingMessageBoxOf(DWORD processId) {
+    std::pair<DWORD, HWND> search{processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) WINAPI -> BOOL {
+            auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s->first || !hasClass(window, "#32770") || !isMessageBox(window)) return TRUE;
+            s->second = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// Answers the boxes of a drop in order, with the next of `answers` (IDOK once they have run out).
+class BoxAnswerer {
+  public:
+    BoxAnswerer(DWORD processId, const std::vector<int>& answers)
+        : processId_(processId), answers_(answers) {}
+    // Answers `box` once it shows, and waits until it has gone: false when it neither showed nor went.
+    bool answerWhenShown(HWND box) {
+        if (!waitUntil([&] { return !IsWindow(box) || IsWindowVisible(box); })) return false;
+        if (!IsWindow(box)) return true;
+        char text[4096] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        boxes_.push_back(Box{box, text, windowTextOf(box)});
+        answer(box, boxes_.size() <= answers_.size() ? answers_[boxes_.size() - 1] : IDOK);
+        // Destroyed, not only hidden: the box's loop has ended, and the thread goes on with the handler.
+        return waitUntil([&] { return !IsWindow(box); });
+    }
+    void answerAnyShown() {
+        if (HWND box = findWindowOf(processId_, "#32770", isMessageBox)) answerWhenShown(box);
+    }
+    std::vector<Box> boxes() const { return boxes_; }
+
+  private:
+    DWORD processId_;
+    const std::vector<int>& answers_;
+    std::vector<Box> boxes_;
+};
+
+// The Unix name of a file under Wine, in the Unix system's bytes; empty when it has none.
+Text unixPathOf(const Text& path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    static const auto toUnix =
+        systemFunction<ToUnix>(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+    if (!toUnix) return Text();
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    WideText wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+    char* unix = toUnix(wide.c_str());
+    if (!unix) return Text();
+    const Text result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+WideText wideFromUtf8(const Text& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    WideText wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    wide.pop_back();
+    return wide;
+}
+
+// Runs the X client that drags `paths` to `at` and drops them there, answering the target's boxes until
+// it has ended. Wine starts a Unix program from CreateProcess but hands back no handle to wait on: the
+// client writes its verdict into a file once it is done, and a failed drop is reported.
+void runXClientDrop(POINT at, const std::vector<Text>& paths, BoxAnswerer& boxes) {
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    const Text client = HostsPaths::runDirectoryOf(module) + "\\xdnd-drop";
+    char folder[MAX_PATH] = {}, base[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    if (!GetTempFileNameA(folder, "xdd", 0, base)) return;
+    const Text list = Text(base) + ".list", result = Text(base) + ".result";
+    Bytes names;
+    for (const Text& path : paths) {
+        const Text unix = unixPathOf(path);
+        if (unix.empty()) std::fprintf(stderr, "driver: %s has no Unix name\n", path.c_str());
+        names.insert(names.end(), unix.begin(), unix.end());
+        names.push_back('\0');
+    }
+    const bool written = FileIo::writeAll(list, names);
+    const Text unixList = unixPathOf(list), unixResult = unixPathOf(result);
+    const auto quoted = [](const WideText& argument) { return L"\"" + argument + L"\""; };
+    WideText commandLine = quoted(wideFromUtf8(client)) + L" --result " + quoted(wideFromUtf8(unixResult)) +
+                           L" --files " + quoted(wideFromUtf8(unixList)) + L" " + std::to_wstring(at.x) +
+                           L" " + std::to_wstring(at.y);
+    const WideText clientWide = wideFromUtf8(client);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!written || unixList.empty() || unixResult.empty() ||
+        !CreateProcessW(clientWide.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        std::fprintf(stderr, "driver: the X client %s could not be started (error %lu)\n", client.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
+    } else {
+        // A Windows process would come with handles; a Unix one comes with none, which closes nothing.
+        if (info.hThread) CloseHandle(info.hThread);
+        if (info.hProcess) CloseHandle(info.hProcess);
+        // Its own waits are bounded; this one bounds a client that never ran.
+        const bool ended = waitUntil(
+            [&] {
+                boxes.answerAnyShown();
+                return FileIo::getAttributes(result) >= 0;
+            },
+            4 * defaultTimeout);
+        const Bytes said = ended ? FileIo::readAll(result) : Bytes();
+        Text verdict = ended ? Text(said.begin(), said.end()) : Text("no verdict from the X client");
+        while (!verdict.empty() && verdict.back() == '\n')
+            verdict.pop_back();
+        if (verdict.rfind("0 ", 0) != 0) std::fprintf(stderr, "driver: X drop: %s\n", verdict.c_str());
+    }
+    for (const Text& file : {Text(base), list, result})
+        DeleteFileA(file.c_str());
+}
+} // namespace
+
+std::vector<Box> dropFromXClient(HWND target, const std::vector<Text>& paths,
+                                 const std::vector<int>& answers) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(target, &processId);
+    BoxAnswerer boxes(processId, answers);
+    RECT rect{};
+    GetWindowRect(target, &rect);
+    runXClientDrop(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, paths, boxes);
+
+    // The drop is now posted to the window. Posted messages are taken in turn: a mark posted behind it has
+    // been read once the list box holds it, and by then the drop is handled, or its handler runs a box's
+    // loop. The mark is the list box's anchor, which a single-selection list keeps but never uses; it
+    // moves between the first two entries.
+    HWND marked =
+        findChild(GetAncestor(target, GA_ROOT), [](HWND child) { return hasClass(child, "ListBox"); });
+    if (!marked) {
+        std::fprintf(stderr, "driver: no list box to mark the drop's end with\n");
+        return boxes.boxes();
+    }
+    const auto anchor = [&] {
+        DWORD_PTR value = static_cast<DWORD_PTR>(LB_ERR);
+        SendMessageTimeoutA(marked, LB_GETANCHORINDEX, 0, 0, SMTO_NORMAL, defaultTimeout, &value);
+        return static_cast<LRESULT>(value);
+    };
+    const WPARAM mark = anchor() == 1 ? 0 : 1;
+    PostMessageA(marked, LB_SETANCHORINDEX, mark, 0);
+    if (!waitUntil([&] { return anchor() == static_cast<LRESULT>(mark); })) {
+        std::fprintf(stderr, "driver: the window did not take the mark behind the drop\n");
+        return boxes.boxes();
+    }
+    // Caught up: a box that exists now is one the drop's handler waits in. Once it has been answered, a
+    // message sent to the window is answered in the handler's next box, or after the handler has ended.
+    while (HWND box = existingMessageBoxOf(processId)) {
+        if (!boxes.answerWhenShown(box)) break;
+        const ULONG_PTR caughtUp = sendWithoutWaiting(target, WM_NULL, 0);
+        if (!caughtUp || !waitUntil([&] { return hasReplied(caughtUp); })) break;
+    }
+    return boxes.boxes();
+}
+
+std::vector<Box> forgeDropMessage(HWND target, const std::vector<Text>& paths) {
     std::vector<Box> boxes;
     DWORD processId = 0;
     GetWindowThreadProcessId(target, &processId);
     const UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
     const std::vector<char> block = dropFilesBlock(paths);
-    // Pages of the target's, not a block of its heap: the receiver's DragFinish cannot free them, which
-    // Wine's heap shrugs off (Windows' own shell hands the list over with WM_COPYGLOBALDATA). They go with
-    // the process.
+    // Pages of the target's, which no handle names.
     void* remote = process ? VirtualAllocEx(process.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE,
                                             PAGE_READWRITE)
                            : nullptr;
@@ -606,7 +770,7 @@ std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths, cons
         char text[4096] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         boxes.push_back(Box{box, text, windowTextOf(box)});
-        answer(box, boxes.size() <= answers.size() ? answers[boxes.size() - 1] : IDOK);
+        answer(box, IDOK);
         waitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
     }
     return boxes;

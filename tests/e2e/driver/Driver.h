@@ -131,12 +131,20 @@ struct DragOutcome {
 };
 DragOutcome dragAndDrop(TestDataObject* data, HWND target, const std::vector<int>& answers = {});
 
-// Drops `paths` as the shell does on a window that takes WM_DROPFILES, and waits until the window has
-// handled it. The file list is written into the target's own memory, where the receiver reads it. Each box
-// the target shows meanwhile is answered with the next of `answers` (IDOK once they have run out) and
-// handed back, in the order they showed.
-std::vector<Box> dropByMessage(HWND target, const std::vector<Text>& paths,
-                               const std::vector<int>& answers = {});
+// Drops `paths` on `target` as a user's drag from a file manager does: an X client (xdnd-drop, beside the
+// driver) drags them over the XDnD protocol and drops them on the centre of `target`, and Wine's X11
+// driver hands them to the window there (one that accepts files and is no OLE target) as WM_DROPFILES,
+// with a file list it made in the program. Waits until the window has handled the drop; each box it
+// shows meanwhile is answered with the next of `answers` (IDOK once they have run out) and handed back,
+// in the order they showed. The window needs a list box of two entries or more, which marks when the
+// drop has been taken.
+std::vector<Box> dropFromXClient(HWND target, const std::vector<Text>& paths,
+                                 const std::vector<int>& answers = {});
+
+// What any process on the desktop can send: WM_DROPFILES whose wParam is a raw pointer to a well-formed
+// file list written into the target's memory, which no handle names. Waits until the window has handled
+// the message; each box it shows meanwhile is answered with IDOK and handed back.
+std::vector<Box> forgeDropMessage(HWND target, const std::vector<Text>& paths);
 
 // The integrity level (SECURITY_MANDATORY_*_RID) of a process; 0 when it cannot be read.
 DWORD integrityLevelOf(DWORD processId);

@@ -40,7 +40,7 @@ bool RunFixture::dropsByMessage() const {
 }
 
 std::vector<Box> RunFixture::dropFiles(const std::vector<Text>& paths, const std::vector<int>& answers) {
-    if (dropsByMessage()) return dropByMessage(main, paths, answers);
+    if (dropsByMessage()) return dropFromXClient(main, paths, answers);
     const OleScope ole;
     const ComPtr<TestDataObject> data(TestDataObject::withFiles(paths));
     return dragAndDrop(data.get(), editor, answers).boxes;

@@ -25,9 +25,10 @@ class RunFixture : public ::testing::Test {
     // Starts exe with %windir% pointed at the throw-away folder and finds the main window's controls.
     void launch();
 
-    // Drops files from the shell by the route the window has taken: WM_DROPFILES to the main window when it
-    // accepts files (DragAcceptFiles), otherwise an OLE drag onto the editor. Hands back the boxes shown
-    // meanwhile, each answered with the next of `answers` (IDOK once they have run out).
+    // Drops files by the route the window has taken: when it accepts files (DragAcceptFiles), a drag from
+    // an X client, which Wine hands to it as WM_DROPFILES; otherwise an OLE drag onto the editor. Hands
+    // back the boxes shown meanwhile, each answered with the next of `answers` (IDOK once they have run
+    // out).
     std::vector<Box> dropFiles(const std::vector<Text>& paths, const std::vector<int>& answers = {});
     bool dropsByMessage() const;
 
