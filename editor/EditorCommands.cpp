@@ -51,12 +51,12 @@ void EditorCommands::importFiles(const std::vector<Text>& paths) {
     // the empty text, which would wipe the editor (and the Current buffer).
     std::vector<TextSource> sources;
     for (const Text& path : paths) {
-        Bytes data;
-        if (!FileIo::readWhole(path, data)) {
+        TextSource source;
+        if (TextSource::read(path, source) != FileIo::ReadResult::Read) {
             view_.showMessage("无法读取文件：" + path, MessageButtons::Ok);
             return;
         }
-        sources.push_back(TextSource::detected(std::move(data)));
+        sources.push_back(std::move(source));
     }
     // Appended, the files' texts take the editor's encoding; replacing it, the first file's.
     if (answer == MessageResult::No && sources.size() == 1) {

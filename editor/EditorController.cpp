@@ -5,13 +5,10 @@
 #include "core/ProfileStore.h"
 #include "core/SystemHostsFile.h"
 
+#include <string>
 #include <utility>
 
 namespace {
-
-bool unchanged(const EditedBytes& edited) {
-    return edited.middle.empty() && edited.headEnd == edited.tailBegin;
-}
 
 Bytes joined(const BytesToSave& save) {
     Bytes bytes;
@@ -49,9 +46,10 @@ void EditorController::takeCurrentFromEditor() {
     if (shownIsSource_) return;
     WideText text = view_.editorText();
     const BytesToSave edited{shown_.bytes, shown_.splice(text)};
-    if (!edited.edited.everyCharacterHeld)
+    // Bytes a save would leave out stay in the source, so that the save still asks about them.
+    if (!edited.edited.everyCharacterHeld || edited.edited.droppedAfterText > 0)
         currentText_ = std::move(text);
-    else if (!unchanged(edited.edited))
+    else if (!edited.edited.unedited)
         // Held as the bytes a save would write: they decode to the same characters in half the room.
         currentSource_.bytes = std::make_shared<const Bytes>(joined(edited));
 }
@@ -134,6 +132,7 @@ void EditorController::onSaveProfile() {
 std::optional<BytesToSave> EditorController::bytesToSave() {
     const WideText text = view_.editorText();
     BytesToSave save{shown_.bytes, shown_.splice(text)};
+    if (!mayDropBytesAfterText(save)) return std::nullopt;
     // Only the ANSI code page lacks characters; UTF-8 lacks only halves of surrogate pairs, no characters.
     if (save.edited.everyCharacterHeld || shown_.encoding != TextEncoding::Ansi) return save;
     if (view_.showMessage("原编码无法保存部分字符，改用UTF-8编码保存么?", MessageButtons::OkCancel) !=
@@ -144,7 +143,18 @@ std::optional<BytesToSave> EditorController::bytesToSave() {
     EncodedText utf8 = encodeText(text, TextEncoding::Utf8);
     shown_ = {TextEncoding::Utf8, std::make_shared<const Bytes>(std::move(utf8.bytes))};
     const std::size_t size = shown_.size();
-    return BytesToSave{shown_.bytes, EditedBytes{size, Bytes(), size, size, true}};
+    EditedBytes whole;
+    whole.pieces.push_back({true, 0, size});
+    return BytesToSave{shown_.bytes, std::move(whole)};
+}
+
+bool EditorController::mayDropBytesAfterText(const BytesToSave& save) {
+    // A save in another encoding keeps none of the original bytes.
+    const bool sameEncoding = save.edited.everyCharacterHeld || shown_.encoding != TextEncoding::Ansi;
+    const std::size_t dropped = sameEncoding ? save.edited.droppedAfterText : shown_.bytesAfterText();
+    return dropped == 0 ||
+           view_.showMessage("文件中零字节之后的" + std::to_string(dropped) + "个字节将不被保存，仍然保存么?",
+                             MessageButtons::OkCancel) == MessageResult::Ok;
 }
 
 WideText EditorController::currentBuffer() {
