@@ -75,12 +75,9 @@ TextSource read(const Text& name) {
 }
 
 FileIo::ReadResult read(const Text& name, TextSource& source) {
-    Bytes bytes;
-    const FileIo::ReadResult result = isPlainName(name)
-                                          ? FileIo::readFile(HostsPaths::profileFile(name), bytes)
-                                          : FileIo::ReadResult::Missing;
-    source = TextSource::detected(std::move(bytes));
-    return result;
+    if (isPlainName(name)) return TextSource::read(HostsPaths::profileFile(name), source);
+    source = TextSource::detected(Bytes());
+    return FileIo::ReadResult::Missing;
 }
 
 bool write(const Text& name, std::span<const std::string_view> pieces) {

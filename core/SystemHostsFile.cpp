@@ -12,10 +12,7 @@ TextSource load() {
 }
 
 FileIo::ReadResult load(TextSource& source) {
-    Bytes bytes;
-    const FileIo::ReadResult result = FileIo::readFile(HostsPaths::systemHostsReadPath(), bytes);
-    source = TextSource::detected(std::move(bytes));
-    return result;
+    return TextSource::read(HostsPaths::systemHostsReadPath(), source);
 }
 
 SaveOutcome write(std::span<const std::string_view> pieces) {

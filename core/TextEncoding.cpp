@@ -163,17 +163,40 @@ std::string_view byteOrderMark(TextEncoding encoding) {
     }
 }
 
+bool bigEndian(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16Be || encoding == TextEncoding::Utf16BeNoBom;
+}
+
 bool startsWithByteOrderMark(const char* data, std::size_t size, TextEncoding encoding) {
     const std::string_view mark = byteOrderMark(encoding);
     return mark.empty() || (size >= mark.size() && std::memcmp(data, mark.data(), mark.size()) == 0);
 }
 
-// Whether the eight bytes at p are all plain ASCII.
-inline bool eightAscii(const Byte* p, const Byte* end) {
-    if (end - p < 8) return false;
+constexpr std::uint64_t everyByte(unsigned byte) {
+    return 0x0101010101010101ull * byte;
+}
+
+inline bool hasZeroByte(std::uint64_t word) {
+    return ((word - everyByte(1)) & ~word & everyByte(0x80)) != 0;
+}
+
+inline std::uint64_t wordAt(const Byte* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    return (word & 0x8080808080808080ull) == 0;
+    return word;
+}
+
+// Whether the eight bytes at p are all plain ASCII.
+inline bool eightAscii(const Byte* p, const Byte* end) {
+    return end - p >= 8 && (wordAt(p) & everyByte(0x80)) == 0;
+}
+
+// Whether the eight bytes at p are plain ASCII without a CR or LF among them.
+inline bool eightPlain(const Byte* p, const Byte* end) {
+    if (end - p < 8) return false;
+    const std::uint64_t word = wordAt(p);
+    return (word & everyByte(0x80)) == 0 && !hasZeroByte(word ^ everyByte('\n')) &&
+           !hasZeroByte(word ^ everyByte('\r'));
 }
 
 inline bool sameAscii(const Byte* p, const wchar_t* units) {
@@ -183,15 +206,43 @@ inline bool sameAscii(const Byte* p, const wchar_t* units) {
     return same;
 }
 
+inline bool isBreakUnit(wchar_t unit) {
+    return unit == L'\r' || unit == L'\n';
+}
+
+inline bool isBreak(const Character& c) {
+    return c.units == 1 && isBreakUnit(c.unit[0]);
+}
+
+// The bytes of the line break whose first character `c` is at p: a CR and the LF after it are one.
+template <class Walker>
+std::size_t breakBytes(const Walker& walker, const Character& c, const Byte* p, const Byte* end) {
+    if (c.unit[0] != L'\r' || p + c.bytes >= end) return c.bytes;
+    const Character next = walker.next(p + c.bytes, end);
+    return isBreak(next) && next.unit[0] == L'\n' ? c.bytes + next.bytes : c.bytes;
+}
+
+// The units of the edited text's line break at `at` (0 when there is none): CR LF, or LF or CR alone.
+inline std::size_t editedBreak(const wchar_t* units, std::size_t at, std::size_t size) {
+    if (at >= size || !isBreakUnit(units[at])) return 0;
+    return units[at] == L'\r' && at + 1 < size && units[at + 1] == L'\n' ? 2 : 1;
+}
+
+// The units the text decodes to, each line break counted as CR LF.
 template <class Walker> std::size_t countUnits(const Walker& walker, const Byte* p, const Byte* end) {
     std::size_t units = 0;
     while (p < end) {
-        if (walker.asciiIsItself() && eightAscii(p, end)) {
+        if (walker.asciiIsItself() && eightPlain(p, end)) {
             units += 8;
             p += 8;
             continue;
         }
         const Character c = walker.next(p, end);
+        if (isBreak(c)) {
+            units += 2;
+            p += breakBytes(walker, c, p, end);
+            continue;
+        }
         units += c.units;
         p += c.bytes;
     }
@@ -202,26 +253,23 @@ template <class Walker> std::wstring decodeWith(const Walker& walker, const Byte
     std::wstring text(countUnits(walker, p, end), L'\0'); // counted first: allocated once, at its size
     wchar_t* out = text.data();
     while (p < end) {
-        if (walker.asciiIsItself() && eightAscii(p, end)) {
+        if (walker.asciiIsItself() && eightPlain(p, end)) {
             for (int i = 0; i < 8; ++i)
                 *out++ = p[i];
             p += 8;
             continue;
         }
         const Character c = walker.next(p, end);
+        if (isBreak(c)) {
+            *out++ = L'\r';
+            *out++ = L'\n';
+            p += breakBytes(walker, c, p, end);
+            continue;
+        }
         for (std::size_t i = 0; i < c.units; ++i)
             *out++ = c.unit[i];
         p += c.bytes;
     }
-    return text;
-}
-
-std::wstring decodeAnsi(const char* data, std::size_t size) {
-    if (size == 0 || size > INT_MAX) return std::wstring();
-    const int units = MultiByteToWideChar(CP_ACP, 0, data, static_cast<int>(size), nullptr, 0);
-    if (units <= 0) return std::wstring();
-    std::wstring text(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, data, static_cast<int>(size), text.data(), units);
     return text;
 }
 
@@ -298,14 +346,16 @@ bool appendEncoded(Bytes& out, std::wstring_view text, TextEncoding encoding) {
     case TextEncoding::Utf8Bom:
         return appendUtf8(out, text);
     case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be: {
-        const bool bigEndian = encoding == TextEncoding::Utf16Be;
+    case TextEncoding::Utf16Be:
+    case TextEncoding::Utf16LeNoBom:
+    case TextEncoding::Utf16BeNoBom: {
+        const bool big = bigEndian(encoding);
         std::size_t at = out.size();
         out.resize(at + 2 * text.size());
         for (wchar_t unit : text) {
             const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-            out[at++] = bigEndian ? high : low;
-            out[at++] = bigEndian ? low : high;
+            out[at++] = big ? high : low;
+            out[at++] = big ? low : high;
         }
         return true;
     }
@@ -318,69 +368,497 @@ bool sameUnits(const Character& character, const wchar_t* units) {
            (units[0] == character.unit[0] && (character.units < 2 || units[1] == character.unit[1]));
 }
 
-// The original's characters walked against the edited text: first the longest common prefix (ending
-// at a clean character), then, after it, the longest common suffix aligned at both ends.
+// ---- matching an edited text to its original by lines
+
+constexpr std::uint64_t hashStart = 0xcbf29ce484222325ull;
+inline std::uint64_t hashed(std::uint64_t hash, unsigned unit) {
+    return (hash ^ unit) * 0x100000001b3ull;
+}
+
+// Where a line starts, and a hash of its characters without its line break.
+struct LineMark {
+    std::uint64_t hash;
+    std::size_t begin;
+};
+
+// The lines of the original's bytes [at, end): each but the last ends with a line break; the last (maybe
+// empty) ends at `end`.
 template <class Walker>
-EditedBytes splice(std::wstring_view edited, const char* original, std::size_t begin, std::size_t end,
-                   TextEncoding encoding, const Walker& walker) {
-    const Byte* base = bytesOf(original);
-    const wchar_t* units = edited.data();
-    const std::size_t editedUnits = edited.size();
-    const bool ascii = walker.asciiIsItself();
-
-    std::size_t at = begin, matched = 0;
-    std::size_t headEnd = begin, headUnits = 0;
+void markOriginalLines(const Walker& walker, const Byte* base, std::size_t at, std::size_t end,
+                       std::vector<LineMark>& marks) {
+    const Byte* stop = base + end;
+    std::size_t lineBegin = at;
+    std::uint64_t hash = hashStart;
     while (at < end) {
-        if (ascii && matched + 8 <= editedUnits && eightAscii(base + at, base + end) &&
-            sameAscii(base + at, units + matched)) {
-            headEnd = at += 8;
-            headUnits = matched += 8;
-            continue;
-        }
-        const Character c = walker.next(base + at, base + end);
-        if (matched + c.units > editedUnits || !sameUnits(c, units + matched)) break;
-        at += c.bytes;
-        matched += c.units;
-        if (c.clean) {
-            headEnd = at;
-            headUnits = matched;
-        }
-    }
-    EditedBytes result;
-    if (at == end && matched == editedUnits) {
-        result.headEnd = result.tailBegin = result.tailEnd = end;
-        return result;
-    }
-
-    const std::size_t originalUnits = headUnits + countUnits(walker, base + headEnd, base + end);
-    // The character at unit k of the original faces unit k + editedUnits - originalUnits of the edited
-    // text; the suffix is what follows the last character that differs or would reach into the prefix.
-    auto faces = [&](std::size_t k) { return k + editedUnits >= originalUnits + headUnits; };
-    auto facing = [&](std::size_t k) { return units + (k + editedUnits - originalUnits); };
-    std::size_t tailBegin = headEnd, tailUnits = headUnits, k = headUnits;
-    at = headEnd;
-    while (at < end) {
-        if (ascii && eightAscii(base + at, base + end) && faces(k) && sameAscii(base + at, facing(k))) {
+        const Byte* p = base + at;
+        if (walker.asciiIsItself() && eightPlain(p, stop)) {
+            for (int i = 0; i < 8; ++i)
+                hash = hashed(hash, p[i]);
             at += 8;
-            k += 8;
             continue;
         }
-        const Character c = walker.next(base + at, base + end);
-        const bool kept = faces(k) && sameUnits(c, facing(k));
+        const Character c = walker.next(p, stop);
+        if (isBreak(c)) {
+            at += breakBytes(walker, c, p, stop);
+            marks.push_back({hash, lineBegin});
+            lineBegin = at;
+            hash = hashStart;
+            continue;
+        }
+        for (std::size_t i = 0; i < c.units; ++i)
+            hash = hashed(hash, c.unit[i]);
         at += c.bytes;
-        k += c.units;
-        if (!kept) {
-            tailBegin = at;
-            tailUnits = k;
+    }
+    marks.push_back({hash, lineBegin});
+}
+
+void markEditedLines(const wchar_t* units, std::size_t at, std::size_t end, std::vector<LineMark>& marks) {
+    std::size_t lineBegin = at;
+    std::uint64_t hash = hashStart;
+    while (at < end) {
+        const std::size_t brk = editedBreak(units, at, end);
+        if (brk > 0) {
+            at += brk;
+            marks.push_back({hash, lineBegin});
+            lineBegin = at;
+            hash = hashStart;
+            continue;
+        }
+        hash = hashed(hash, units[at++]);
+    }
+    marks.push_back({hash, lineBegin});
+}
+
+// Pairs of equal lines (by their hashes) of two lists of lines, in order: common heads and tails, then
+// lines that occur once in each as anchors (their longest run in the same order), the same again between
+// anchors, and for a small gap without anchors a plain table. A larger gap without anchors is left
+// unmatched, so that a text rewritten whole costs no more than a linear pass.
+class LineDiff {
+  public:
+    using Pair = std::pair<std::uint32_t, std::uint32_t>;
+
+    LineDiff(const std::vector<LineMark>& a, const std::vector<LineMark>& b)
+        : a_(a), b_(b), countA_(a.size()), countB_(a.size()), inB_(a.size()) {}
+
+    std::vector<Pair> run() {
+        compare(0, static_cast<std::uint32_t>(a_.size()), 0, static_cast<std::uint32_t>(b_.size()), 0);
+        return std::move(pairs_);
+    }
+
+  private:
+    static constexpr std::size_t tableCells = 1 << 16;
+    static constexpr int deepest = 16;
+
+    bool same(std::uint32_t i, std::uint32_t j) const { return a_[i].hash == b_[j].hash; }
+    // The same, and each the last line of its text or neither.
+    bool alike(std::uint32_t i, std::uint32_t j) const {
+        return same(i, j) && (i + 1 == a_.size()) == (j + 1 == b_.size());
+    }
+
+    void compare(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, int depth) {
+        while (a0 < a1 && b0 < b1 && alike(a0, b0))
+            pairs_.push_back({a0++, b0++});
+        std::uint32_t tail = 0;
+        while (a0 < a1 - tail && b0 < b1 - tail && alike(a1 - 1 - tail, b1 - 1 - tail))
+            ++tail;
+        a1 -= tail;
+        b1 -= tail;
+        // Unique lines first: the table alone might pair blank lines and leave a unique one out.
+        if (a0 < a1 && b0 < b1 && (depth >= deepest || !anchored(a0, a1, b0, b1, depth)) &&
+            std::size_t(a1 - a0) * (b1 - b0) <= tableCells)
+            table(a0, a1, b0, b1);
+        for (std::uint32_t k = 0; k < tail; ++k)
+            pairs_.push_back({a1 + k, b1 + k});
+    }
+
+    // False when there is no anchor.
+    bool anchored(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, int depth) {
+        const std::vector<Pair> chain = longestInOrder(uniqueInBoth(a0, a1, b0, b1));
+        if (chain.empty()) return false;
+        std::uint32_t i = a0, j = b0;
+        for (const Pair& anchor : chain) {
+            compare(i, anchor.first, j, anchor.second, depth + 1);
+            pairs_.push_back(anchor);
+            i = anchor.first + 1;
+            j = anchor.second + 1;
+        }
+        compare(i, a1, j, b1, depth + 1);
+        return true;
+    }
+
+    // The lines of a_[a0, a1) whose hash occurs exactly once there and once in b_[b0, b1), with where.
+    std::vector<Pair> uniqueInBoth(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * std::size_t(a1 - a0))
+            capacity *= 2;
+        const std::size_t mask = capacity - 1;
+        slots_.assign(capacity, 0); // a line index + 1; 0 for none
+        auto slotOf = [&](std::uint64_t hash) {
+            std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & mask;
+            while (slots_[slot] != 0 && a_[slots_[slot] - 1].hash != hash)
+                slot = (slot + 1) & mask;
+            return slot;
+        };
+        for (std::uint32_t i = a0; i < a1; ++i) {
+            const std::size_t slot = slotOf(a_[i].hash);
+            if (slots_[slot] == 0) {
+                slots_[slot] = i + 1;
+                countA_[i] = 1;
+                countB_[i] = 0;
+            } else {
+                countA_[slots_[slot] - 1] = 2;
+                countA_[i] = 0;
+            }
+        }
+        for (std::uint32_t j = b0; j < b1; ++j) {
+            const std::size_t slot = slotOf(b_[j].hash);
+            if (slots_[slot] == 0) continue;
+            const std::uint32_t first = slots_[slot] - 1;
+            if (countB_[first] < 2) ++countB_[first];
+            inB_[first] = j;
+        }
+        std::vector<Pair> anchors;
+        // An empty line is no anchor: it is too common to say where the text around it went. Nor is a text's
+        // last line facing another: that pair is the weaker one.
+        for (std::uint32_t i = a0; i < a1; ++i)
+            if (countA_[i] == 1 && countB_[i] == 1 && a_[i].hash != hashStart && alike(i, inB_[i]))
+                anchors.push_back({i, inB_[i]});
+        return anchors;
+    }
+
+    // The longest subsequence of `anchors` (in order of their first) whose seconds increase.
+    static std::vector<Pair> longestInOrder(const std::vector<Pair>& anchors) {
+        std::vector<std::uint32_t> ends;                   // ends[k]: the anchor ending a run of k + 1
+        std::vector<std::uint32_t> before(anchors.size()); // the anchor before each in its run
+        for (std::uint32_t n = 0; n < anchors.size(); ++n) {
+            const auto at =
+                std::lower_bound(ends.begin(), ends.end(), anchors[n].second,
+                                 [&](std::uint32_t k, std::uint32_t b) { return anchors[k].second < b; });
+            before[n] = at == ends.begin() ? UINT32_MAX : *(at - 1);
+            if (at == ends.end())
+                ends.push_back(n);
+            else
+                *at = n;
+        }
+        std::vector<Pair> chain(ends.size());
+        std::uint32_t n = ends.empty() ? UINT32_MAX : ends.back();
+        for (std::size_t k = chain.size(); k-- > 0; n = before[n])
+            chain[k] = anchors[n];
+        return chain;
+    }
+
+    // The heaviest common subsequence, by the full table. An empty line weighs half another, and a pair
+    // of which only one is a text's last line (one without a line break) a little less, so that a tie
+    // keeps the line with characters, in its place.
+    std::uint32_t weight(std::uint32_t i, std::uint32_t j) const {
+        if (!same(i, j)) return 0;
+        return (a_[i].hash == hashStart ? 2 : 4) + (alike(i, j) ? 1 : 0);
+    }
+
+    void table(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) {
+        const std::size_t rows = a1 - a0 + 1, columns = b1 - b0 + 1;
+        std::vector<std::uint32_t> best(rows * columns, 0); // the weight of the best pairs from (i, j) on
+        auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return best[i * columns + j]; };
+        for (std::size_t i = rows - 1; i-- > 0;)
+            for (std::size_t j = columns - 1; j-- > 0;) {
+                const std::uint32_t w = weight(a0 + std::uint32_t(i), b0 + std::uint32_t(j));
+                at(i, j) = std::max({w ? at(i + 1, j + 1) + w : 0, at(i + 1, j), at(i, j + 1)});
+            }
+        std::size_t i = 0, j = 0;
+        while (i + 1 < rows && j + 1 < columns) {
+            const std::uint32_t w = weight(a0 + std::uint32_t(i), b0 + std::uint32_t(j));
+            if (w && at(i, j) == at(i + 1, j + 1) + w) {
+                pairs_.push_back({a0 + std::uint32_t(i++), b0 + std::uint32_t(j++)});
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
         }
     }
-    result.headEnd = headEnd;
-    result.tailBegin = tailBegin;
-    result.tailEnd = end;
-    result.everyCharacterHeld = appendEncoded(
-        result.middle, edited.substr(headUnits, tailUnits + editedUnits - originalUnits - headUnits),
-        encoding);
-    return result;
+
+    const std::vector<LineMark>& a_;
+    const std::vector<LineMark>& b_;
+    std::vector<std::uint8_t> countA_, countB_; // by the first line of each hash in a_
+    std::vector<std::uint32_t> inB_;
+    std::vector<std::uint32_t> slots_;
+    std::vector<Pair> pairs_;
+};
+
+// Builds the pieces of an edited text.
+class Pieces {
+  public:
+    Pieces(EditedBytes& out, TextEncoding encoding) : out_(out), encoding_(encoding) {}
+
+    void keep(std::size_t begin, std::size_t end) {
+        if (end == begin) return;
+        EditedBytes::Piece* last = out_.pieces.empty() ? nullptr : &out_.pieces.back();
+        if (last && last->kept && last->begin + last->size == begin)
+            last->size += end - begin;
+        else
+            out_.pieces.push_back({true, begin, end - begin});
+    }
+
+    void encode(std::wstring_view text) {
+        const std::size_t at = out_.fresh.size();
+        out_.everyCharacterHeld = appendEncoded(out_.fresh, text, encoding_) && out_.everyCharacterHeld;
+        const std::size_t size = out_.fresh.size() - at;
+        if (size == 0) return;
+        EditedBytes::Piece* last = out_.pieces.empty() ? nullptr : &out_.pieces.back();
+        if (last && !last->kept)
+            last->size += size;
+        else
+            out_.pieces.push_back({false, at, size});
+    }
+
+  private:
+    EditedBytes& out_;
+    TextEncoding encoding_;
+};
+
+template <class Walker> class LineSplice {
+  public:
+    LineSplice(const Walker& walker, std::wstring_view edited, const char* original, std::size_t size,
+               std::size_t begin, std::size_t end, TextEncoding encoding)
+        : walker_(walker), units_(edited.data()), unitCount_(edited.size()), original_(original), size_(size),
+          base_(bytesOf(original)), begin_(begin), end_(end), encoding_(encoding),
+          pieces_(result_, encoding) {}
+
+    EditedBytes run() {
+        std::size_t at = begin_, u = 0;
+        if (commonHead(at, u)) {
+            result_.unedited = true;
+            pieces_.keep(0, size_);
+            return std::move(result_);
+        }
+        pieces_.keep(0, at);
+        loneCr_ = at > begin_ && endsWithLoneCr(at) ? LoneCr::Kept : LoneCr::None;
+        markOriginalLines(walker_, base_, at, end_, a_);
+        markEditedLines(units_, u, unitCount_, b_);
+        const std::vector<LineDiff::Pair> pairs = LineDiff(a_, b_).run();
+
+        std::size_t freshFrom = SIZE_MAX; // the first line of a run of edited lines to encode
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < b_.size(); ++j) {
+            const bool paired = next < pairs.size() && pairs[next].second == j;
+            const std::size_t i = paired ? pairs[next++].first : 0;
+            if (paired && keepLine(i, j, freshFrom)) continue;
+            if (freshFrom == SIZE_MAX) freshFrom = j;
+        }
+        encodeLines(freshFrom, b_.size());
+
+        if (size_ > end_) {
+            if (lastLineKept_)
+                pieces_.keep(end_, size_);
+            else
+                result_.droppedAfterText = size_ - end_;
+        }
+        return std::move(result_);
+    }
+
+  private:
+    // Walks both texts while they are the same, a line break matching any line break. True when they end
+    // together; otherwise `at` and `u` are left at the start of the last line both share.
+    bool commonHead(std::size_t& at, std::size_t& u) const {
+        const Byte* stop = base_ + end_;
+        std::size_t lineAt = at, lineU = u;
+        while (at < end_) {
+            const Byte* p = base_ + at;
+            // The same bytes in both, but not ending with a CR, whose break the next characters decide:
+            // the line starts after the last LF among them.
+            if (walker_.asciiIsItself() && u + 8 <= unitCount_ && eightAscii(p, stop) && p[7] != '\r' &&
+                sameAscii(p, units_ + u)) {
+                for (std::size_t k = 8; k-- > 0;)
+                    if (p[k] == '\n') {
+                        lineAt = at + k + 1;
+                        lineU = u + k + 1;
+                        break;
+                    }
+                at += 8;
+                u += 8;
+                continue;
+            }
+            const Character c = walker_.next(p, stop);
+            if (isBreak(c)) {
+                const std::size_t brk = editedBreak(units_, u, unitCount_);
+                if (brk == 0) break;
+                at += breakBytes(walker_, c, p, stop);
+                u += brk;
+                lineAt = at;
+                lineU = u;
+                continue;
+            }
+            if (u + c.units > unitCount_ || !sameUnits(c, units_ + u)) break;
+            if (c.units > 0 && isBreakUnit(units_[u])) break;
+            at += c.bytes;
+            u += c.units;
+        }
+        if (at == end_ && u == unitCount_) return true;
+        at = lineAt;
+        u = lineU;
+        return false;
+    }
+
+    std::size_t originalLineEnd(std::size_t i) const { return i + 1 < a_.size() ? a_[i + 1].begin : end_; }
+    std::size_t editedLineEnd(std::size_t j) const {
+        return j + 1 < b_.size() ? b_[j + 1].begin : unitCount_;
+    }
+
+    // Where the characters of edited line j end, before its line break.
+    std::size_t editedContentEnd(std::size_t j) const {
+        std::size_t end = editedLineEnd(j);
+        if (j + 1 < b_.size())
+            end -= end - b_[j].begin >= 2 && units_[end - 1] == L'\n' && units_[end - 2] == L'\r' ? 2 : 1;
+        return end;
+    }
+
+    // Whether original line i holds exactly the characters of edited line j; if so, where its characters
+    // end, and whether the last of them keeps its meaning whatever follows.
+    bool sameLine(std::size_t i, std::size_t j, std::size_t& contentEnd, bool& clean) const {
+        const std::size_t lineEnd = originalLineEnd(i);
+        const Byte* stop = base_ + lineEnd;
+        std::size_t at = a_[i].begin, u = b_[j].begin;
+        const std::size_t uEnd = editedContentEnd(j);
+        clean = true;
+        while (at < lineEnd) {
+            const Byte* p = base_ + at;
+            if (walker_.asciiIsItself() && u + 8 <= uEnd && eightPlain(p, stop) && sameAscii(p, units_ + u)) {
+                at += 8;
+                u += 8;
+                clean = true;
+                continue;
+            }
+            const Character c = walker_.next(p, stop);
+            if (isBreak(c)) break;
+            if (u + c.units > uEnd || !sameUnits(c, units_ + u)) return false;
+            at += c.bytes;
+            u += c.units;
+            clean = c.clean;
+        }
+        contentEnd = at;
+        return u == uEnd;
+    }
+
+    // Whether the original's bytes before `at` (a line start) end with a CR alone: an LF written next
+    // would join it into one CR LF.
+    bool endsWithLoneCr(std::size_t at) const {
+        const std::size_t unit = isUtf16(encoding_) ? 2 : 1;
+        if (at < begin_ + unit) return false;
+        const Byte* p = base_ + at - unit;
+        const unsigned last = unit == 1              ? p[0]
+                              : bigEndian(encoding_) ? (p[0] << 8 | p[1])
+                                                     : (p[1] << 8 | p[0]);
+        return last == '\r';
+    }
+
+    bool keepLine(std::size_t i, std::size_t j, std::size_t& freshFrom) {
+        std::size_t contentEnd;
+        bool clean;
+        if (!sameLine(i, j, contentEnd, clean)) return false;
+        const bool originalBreak = i + 1 < a_.size(), editedBreak = j + 1 < b_.size();
+        const std::size_t begin = a_[i].begin, lineEnd = originalLineEnd(i);
+        // A line that gains a line break keeps its bytes only when nothing could join its last character.
+        if (!originalBreak && editedBreak && !clean) return false;
+        encodeLines(freshFrom, j);
+        freshFrom = SIZE_MAX;
+        const bool startsWithLf = contentEnd == begin && originalBreak && editedBreak &&
+                                  !endsWithLoneCr(lineEnd) &&
+                                  lineEnd - contentEnd == (isUtf16(encoding_) ? 2u : 1u);
+        if (startsWithLf && loneCr_ != LoneCr::None) {
+            // Its LF would join the CR alone before it into one break: a new CR gets an LF of its own, and
+            // after a kept one the empty line is written again.
+            if (loneCr_ == LoneCr::Kept) return false;
+            pieces_.encode(L"\n");
+        }
+        const std::size_t keptEnd = originalBreak && editedBreak ? lineEnd : contentEnd;
+        pieces_.keep(begin, keptEnd);
+        if (keptEnd > begin)
+            loneCr_ = keptEnd == lineEnd && endsWithLoneCr(lineEnd) ? LoneCr::Kept : LoneCr::None;
+        if (!originalBreak && editedBreak) writeBreak();
+        lastLineKept_ = !originalBreak && !editedBreak;
+        return true;
+    }
+
+    // A break in the file's style; after a CR alone, an LF would join it, so the break is CR LF then.
+    void writeBreak() {
+        const std::wstring_view style = lineBreak();
+        pieces_.encode(loneCr_ != LoneCr::None && style == L"\n" ? L"\r\n" : style);
+        loneCr_ = style == L"\r" ? LoneCr::Fresh : LoneCr::None;
+    }
+
+    // Edited lines [from, to), each break in the file's own style.
+    void encodeLines(std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        const std::wstring_view style = lineBreak();
+        if (loneCr_ != LoneCr::None && style == L"\n" && from + 1 < b_.size() &&
+            editedContentEnd(from) == b_[from].begin) {
+            // An empty line after a CR alone: its LF would join that CR.
+            pieces_.encode(L"\r\n");
+            loneCr_ = LoneCr::None;
+            ++from;
+            if (from >= to) return;
+        }
+        const std::size_t begin = b_[from].begin, end = editedLineEnd(to - 1);
+        bool asIs = true;
+        for (std::size_t j = from; j + 1 < b_.size() && j < to && asIs; ++j)
+            asIs = std::wstring_view(units_ + editedContentEnd(j), editedLineEnd(j) - editedContentEnd(j)) ==
+                   style;
+        if (asIs) {
+            pieces_.encode(std::wstring_view(units_ + begin, end - begin));
+        } else {
+            std::wstring text;
+            text.reserve(end - begin + (to - from));
+            for (std::size_t j = from; j < to; ++j) {
+                const std::size_t contentEnd = editedContentEnd(j);
+                text.append(units_ + b_[j].begin, contentEnd - b_[j].begin);
+                if (j + 1 < b_.size()) text.append(style);
+            }
+            pieces_.encode(text);
+        }
+        if (end > begin) loneCr_ = to < b_.size() && style == L"\r" ? LoneCr::Fresh : LoneCr::None;
+    }
+
+    std::wstring_view lineBreak() {
+        if (style_.empty()) style_ = mostCommonLineBreak(original_, size_, encoding_);
+        return style_;
+    }
+
+    const Walker& walker_;
+    const wchar_t* units_;
+    std::size_t unitCount_;
+    const char* original_;
+    std::size_t size_;
+    const Byte* base_;
+    std::size_t begin_, end_;
+    TextEncoding encoding_;
+    EditedBytes result_;
+    Pieces pieces_;
+    std::vector<LineMark> a_, b_;
+    std::wstring_view style_;
+    // Whether the bytes written so far end with a CR alone, kept or new.
+    enum class LoneCr { None, Kept, Fresh } loneCr_ = LoneCr::None;
+    // The text's last line kept its bytes, and is still its last.
+    bool lastLineKept_ = false;
+};
+
+template <class Walker>
+EditedBytes splice(const Walker& walker, std::wstring_view edited, const char* original, std::size_t size,
+                   std::size_t begin, std::size_t end, TextEncoding encoding) {
+    return LineSplice<Walker>(walker, edited, original, size, begin, end, encoding).run();
+}
+
+// UTF-16 without a mark, by the zero bytes of its first units: 0 for none, 1 for LE, 2 for BE.
+int unmarkedUtf16(const Byte* bytes, std::size_t size) {
+    std::size_t units = 0, zeroFirst = 0, zeroSecond = 0;
+    for (std::size_t at = 0; at + 1 < size && units < 256; at += 2, ++units) {
+        if (bytes[at] == 0 && bytes[at + 1] == 0) break;
+        zeroFirst += bytes[at] == 0;
+        zeroSecond += bytes[at + 1] == 0;
+    }
+    auto marks = [&](std::size_t zero, std::size_t other) {
+        return zero >= 2 && 2 * zero >= units && 4 * other < zero;
+    };
+    return marks(zeroSecond, zeroFirst) ? 1 : marks(zeroFirst, zeroSecond) ? 2 : 0;
 }
 
 } // namespace
@@ -390,17 +868,22 @@ TextEncoding detectEncoding(const char* data, std::size_t size) {
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return TextEncoding::Utf16Le;
     if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return TextEncoding::Utf16Be;
     if (size >= 3 && startsWithByteOrderMark(data, size, TextEncoding::Utf8Bom)) return TextEncoding::Utf8Bom;
+    switch (unmarkedUtf16(bytes, size)) {
+    case 1:
+        return TextEncoding::Utf16LeNoBom;
+    case 2:
+        return TextEncoding::Utf16BeNoBom;
+    }
 
-    bool multiByte = false;
+    std::size_t twoByte = 0;
+    bool longer = false;
     const Byte* p = bytes;
     const Byte* end = bytes + size;
     while (p < end) {
         // Eight plain ASCII bytes at a time: no high bit and no zero byte among them.
         if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t highBits = 0x8080808080808080ull;
-            if (((word | ((word - 0x0101010101010101ull) & ~word)) & highBits) == 0) {
+            const std::uint64_t word = wordAt(p);
+            if (((word | ((word - everyByte(1)) & ~word)) & everyByte(0x80)) == 0) {
                 p += 8;
                 continue;
             }
@@ -408,19 +891,29 @@ TextEncoding detectEncoding(const char* data, std::size_t size) {
         if (*p == 0) break; // the text ends here
         const Character c = nextUtf8(p, end);
         if (!c.clean) return TextEncoding::Ansi;
-        multiByte = multiByte || c.bytes > 1;
+        twoByte += c.bytes == 2;
+        longer = longer || c.bytes > 2;
         p += c.bytes;
     }
-    return multiByte ? TextEncoding::Utf8 : TextEncoding::Ansi;
+    return longer || twoByte >= 2 ? TextEncoding::Utf8 : TextEncoding::Ansi;
+}
+
+bool isRefusedEncoding(const char* data, std::size_t size) {
+    return size >= 4 &&
+           (std::memcmp(data, "\xFF\xFE\0\0", 4) == 0 || std::memcmp(data, "\0\0\xFE\xFF", 4) == 0);
 }
 
 std::size_t byteOrderMarkSize(TextEncoding encoding) {
     return byteOrderMark(encoding).size();
 }
 
+bool isUtf16(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be ||
+           encoding == TextEncoding::Utf16LeNoBom || encoding == TextEncoding::Utf16BeNoBom;
+}
+
 std::size_t textByteCount(const char* data, std::size_t size, TextEncoding encoding) {
-    if (encoding != TextEncoding::Utf16Le && encoding != TextEncoding::Utf16Be)
-        return firstZeroByte(data, size);
+    if (!isUtf16(encoding)) return firstZeroByte(data, size);
     for (std::size_t at = byteOrderMarkSize(encoding); at + 1 < size; at += 2)
         if (data[at] == 0 && data[at + 1] == 0) return at;
     return size;
@@ -433,13 +926,15 @@ std::wstring decodeText(const char* data, std::size_t size, TextEncoding encodin
     const Byte* stop = bytesOf(data) + end;
     switch (encoding) {
     case TextEncoding::Ansi:
-        return ansiIsUtf8() ? decodeWith(Utf8Walker(), p, stop) : decodeAnsi(data, end);
+        return ansiIsUtf8() ? decodeWith(Utf8Walker(), p, stop) : decodeWith(ansiCharacters(), p, stop);
     case TextEncoding::Utf8:
     case TextEncoding::Utf8Bom:
         return decodeWith(Utf8Walker(), p, stop);
     case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16LeNoBom:
         return decodeWith(Utf16Walker<false>(), p, stop);
     case TextEncoding::Utf16Be:
+    case TextEncoding::Utf16BeNoBom:
         return decodeWith(Utf16Walker<true>(), p, stop);
     }
     return std::wstring();
@@ -453,29 +948,65 @@ EncodedText encodeText(std::wstring_view text, TextEncoding encoding) {
     return result;
 }
 
+std::wstring_view mostCommonLineBreak(const char* data, std::size_t size, TextEncoding encoding) {
+    const std::size_t end = textByteCount(data, size, encoding);
+    std::size_t crLf = 0, lf = 0, cr = 0;
+    if (end == 0) return L"\r\n";
+    if (isUtf16(encoding)) {
+        const bool big = bigEndian(encoding);
+        unsigned previous = 0;
+        for (std::size_t at = byteOrderMarkSize(encoding); at + 1 < end; at += 2) {
+            const unsigned unit = big ? (bytesOf(data)[at] << 8 | bytesOf(data)[at + 1])
+                                      : (bytesOf(data)[at + 1] << 8 | bytesOf(data)[at]);
+            if (unit == '\n') (previous == '\r' ? crLf : lf) += 1;
+            if (previous == '\r' && unit != '\n') ++cr;
+            previous = unit;
+        }
+        cr += previous == '\r';
+    } else {
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + end - p))); ++p)
+            (p > data && p[-1] == '\r' ? crLf : lf) += 1;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', data + end - p))); ++p)
+            cr += p + 1 == data + end || p[1] != '\n';
+    }
+    if (lf > crLf && lf >= cr) return L"\n";
+    if (cr > crLf && cr > lf) return L"\r";
+    return L"\r\n";
+}
+
+std::size_t EditedBytes::size() const {
+    std::size_t total = 0;
+    for (const Piece& piece : pieces)
+        total += piece.size;
+    return total;
+}
+
 EditedBytes spliceEdited(std::wstring_view edited, const char* original, std::size_t originalSize,
                          TextEncoding encoding) {
     if (!startsWithByteOrderMark(original, originalSize, encoding)) {
         // Not the original of this encoding (or none at all): nothing can be kept.
         EditedBytes result;
         EncodedText whole = encodeText(edited, encoding);
-        result.middle = std::move(whole.bytes);
+        result.fresh = std::move(whole.bytes);
         result.everyCharacterHeld = whole.everyCharacterHeld;
+        if (!result.fresh.empty()) result.pieces.push_back({false, 0, result.fresh.size()});
         return result;
     }
     const std::size_t begin = byteOrderMarkSize(encoding);
     const std::size_t end = textByteCount(original, originalSize, encoding);
     switch (encoding) {
     case TextEncoding::Ansi:
-        if (ansiIsUtf8()) return splice(edited, original, begin, end, encoding, Utf8Walker());
-        return splice(edited, original, begin, end, encoding, ansiCharacters());
+        if (ansiIsUtf8()) return splice(Utf8Walker(), edited, original, originalSize, begin, end, encoding);
+        return splice(ansiCharacters(), edited, original, originalSize, begin, end, encoding);
     case TextEncoding::Utf8:
     case TextEncoding::Utf8Bom:
-        return splice(edited, original, begin, end, encoding, Utf8Walker());
+        return splice(Utf8Walker(), edited, original, originalSize, begin, end, encoding);
     case TextEncoding::Utf16Le:
-        return splice(edited, original, begin, end, encoding, Utf16Walker<false>());
+    case TextEncoding::Utf16LeNoBom:
+        return splice(Utf16Walker<false>(), edited, original, originalSize, begin, end, encoding);
     case TextEncoding::Utf16Be:
-        return splice(edited, original, begin, end, encoding, Utf16Walker<true>());
+    case TextEncoding::Utf16BeNoBom:
+        return splice(Utf16Walker<true>(), edited, original, originalSize, begin, end, encoding);
     }
     return EditedBytes();
 }
@@ -486,8 +1017,9 @@ EncodedText encodeEdited(std::wstring_view edited, const char* original, std::si
     EncodedText result;
     result.everyCharacterHeld = pieces.everyCharacterHeld;
     result.bytes.reserve(pieces.size());
-    result.bytes.insert(result.bytes.end(), original, original + pieces.headEnd);
-    result.bytes.insert(result.bytes.end(), pieces.middle.begin(), pieces.middle.end());
-    result.bytes.insert(result.bytes.end(), original + pieces.tailBegin, original + pieces.tailEnd);
+    for (const EditedBytes::Piece& piece : pieces.pieces) {
+        const char* from = piece.kept ? original + piece.begin : pieces.fresh.data() + piece.begin;
+        result.bytes.insert(result.bytes.end(), from, from + piece.size);
+    }
     return result;
 }

@@ -11,6 +11,17 @@ TextSource TextSource::ansi(const Text& text) {
     return {TextEncoding::Ansi, std::make_shared<const Bytes>(text.begin(), text.end())};
 }
 
+FileIo::ReadResult TextSource::read(const Text& path, TextSource& source, Reader reader) {
+    Bytes bytes;
+    FileIo::ReadResult result = reader(path, bytes);
+    if (result == FileIo::ReadResult::Read && isRefusedEncoding(bytes.data(), bytes.size())) {
+        result = FileIo::ReadResult::Unreadable;
+        Bytes().swap(bytes);
+    }
+    source = detected(std::move(bytes));
+    return result;
+}
+
 WideText TextSource::decoded() const {
     return decodeText(data(), size(), encoding);
 }
@@ -19,9 +30,14 @@ EditedBytes TextSource::splice(std::wstring_view edited) const {
     return spliceEdited(edited, data(), size(), encoding);
 }
 
-std::array<std::string_view, 3> BytesToSave::pieces() const {
-    const char* bytes = original ? original->data() : nullptr;
-    return {std::string_view(bytes, edited.headEnd),
-            std::string_view(edited.middle.data(), edited.middle.size()),
-            std::string_view(bytes + edited.tailBegin, edited.tailEnd - edited.tailBegin)};
+std::size_t TextSource::bytesAfterText() const {
+    return size() - textByteCount(data(), size(), encoding);
+}
+
+std::vector<std::string_view> BytesToSave::pieces() const {
+    std::vector<std::string_view> views;
+    views.reserve(edited.pieces.size());
+    for (const EditedBytes::Piece& piece : edited.pieces)
+        views.emplace_back((piece.kept ? original->data() : edited.fresh.data()) + piece.begin, piece.size);
+    return views;
 }

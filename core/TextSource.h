@@ -1,15 +1,16 @@
 #pragma once
+#include "core/FileIo.h"
 #include "core/Text.h"
 #include "core/TextEncoding.h"
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 // A text as its file holds it: the bytes it was read as, and their encoding. The bytes are shared by every
-// holder of the text and never copied, so that a save can write them again for each character the user
-// did not touch.
+// holder of the text and never copied, so that a save can write them again for each line the user did
+// not touch.
 struct TextSource {
     TextEncoding encoding = TextEncoding::Ansi;
     std::shared_ptr<const Bytes> bytes; // null when there are none
@@ -18,20 +19,26 @@ struct TextSource {
     static TextSource detected(Bytes bytes);
     // A text of the program's own, in the ANSI code page.
     static TextSource ansi(const Text& text);
+    // The file at `path` read whole by `reader`, in the encoding detected in it. A file in an encoding the
+    // program refuses is Unreadable. No bytes unless Read.
+    using Reader = FileIo::ReadResult (*)(const Text& path, Bytes& data);
+    static FileIo::ReadResult read(const Text& path, TextSource& source, Reader reader = FileIo::readFile);
 
     const char* data() const { return bytes ? bytes->data() : nullptr; }
     std::size_t size() const { return bytes ? bytes->size() : 0; }
     // The characters the editor shows for these bytes.
     WideText decoded() const;
-    // `edited` in this encoding, written with these bytes for every character left as it was.
+    // `edited` in this encoding, written with these bytes for every line left as it was.
     EditedBytes splice(std::wstring_view edited) const;
+    // How many bytes follow the end of the text (its first zero byte or zero unit on).
+    std::size_t bytesAfterText() const;
 };
 
-// What a save writes: an edited text as its three pieces, two of them ranges of the original bytes,
-// which this keeps alive.
+// What a save writes: an edited text as its pieces, many of them ranges of the original bytes, which this
+// keeps alive.
 struct BytesToSave {
     std::shared_ptr<const Bytes> original;
     EditedBytes edited;
 
-    std::array<std::string_view, 3> pieces() const;
+    std::vector<std::string_view> pieces() const;
 };

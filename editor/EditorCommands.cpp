@@ -58,9 +58,9 @@ void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     };
     const bool appending = answer == MessageResult::Yes;
     if (!appending && paths.size() == 1) {
-        Bytes data;
-        if (read(paths.front(), data) != FileIo::ReadResult::Read ||
-            !controller_.setEditorText(TextSource::detected(std::move(data))))
+        TextSource source;
+        if (TextSource::read(paths.front(), source, read) != FileIo::ReadResult::Read ||
+            !controller_.setEditorText(std::move(source)))
             unreadable(paths.front());
         return;
     }
@@ -68,9 +68,8 @@ void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     WideText text;
     std::optional<TextSource> first;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        Bytes data;
-        if (read(paths[i], data) != FileIo::ReadResult::Read) return unreadable(paths[i]);
-        TextSource source = TextSource::detected(std::move(data));
+        TextSource source;
+        if (TextSource::read(paths[i], source, read) != FileIo::ReadResult::Read) return unreadable(paths[i]);
         const bool held = TextMemory::hold(text, [&](WideText& joined) {
             if (i == 0 && appending) joined = view_.editorText();
             if (i > 0 || appending) joined += lineBreak;

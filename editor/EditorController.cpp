@@ -12,10 +12,6 @@
 
 namespace {
 
-bool unchanged(const EditedBytes& edited) {
-    return edited.middle.empty() && edited.headEnd == edited.tailBegin;
-}
-
 Bytes joined(const BytesToSave& save) {
     Bytes bytes;
     bytes.reserve(save.edited.size());
@@ -57,9 +53,10 @@ void EditorController::takeCurrentFromEditor() {
     if (!shownIsSource_) {
         text = view_.editorText();
         const BytesToSave edited{shown_.bytes, shown_.splice(*text)};
-        if (edited.edited.everyCharacterHeld) {
+        // Bytes a save would leave out stay in the source, so that the save still asks about them.
+        if (edited.edited.everyCharacterHeld && edited.edited.droppedAfterText == 0) {
             // Held as the bytes a save would write: they decode to the same characters in half the room.
-            if (!unchanged(edited.edited)) source.bytes = std::make_shared<const Bytes>(joined(edited));
+            if (!edited.edited.unedited) source.bytes = std::make_shared<const Bytes>(joined(edited));
             text.reset();
         }
     }
@@ -155,12 +152,13 @@ std::optional<BytesToSave> EditorController::bytesToSave() {
     savedAsUtf8_.reset();
     const WideText text = view_.editorText();
     BytesToSave save{shown_.bytes, shown_.splice(text)};
+    if (!mayDropBytesAfterText(save)) return std::nullopt;
     if (shown_.encoding == TextEncoding::Ansi) {
         if (save.edited.everyCharacterHeld) return save;
         if (view_.showMessage("原编码无法保存部分字符，改用UTF-8编码保存么?", MessageButtons::OkCancel) !=
             MessageResult::Ok)
             return std::nullopt;
-    } else if (unchanged(save.edited)) {
+    } else if (save.edited.unedited) {
         return save; // the bytes read, as they were
     }
     // UTF-8 and UTF-16 hold every character, but not half of one: a lone half of a surrogate pair (one
@@ -179,7 +177,9 @@ std::optional<BytesToSave> EditorController::bytesToSave() {
     EncodedText utf8 = encodeText(text, TextEncoding::Utf8);
     savedAsUtf8_ = TextSource{TextEncoding::Utf8, std::make_shared<const Bytes>(std::move(utf8.bytes))};
     const std::size_t size = savedAsUtf8_->size();
-    return BytesToSave{savedAsUtf8_->bytes, EditedBytes{size, Bytes(), size, size, true}};
+    EditedBytes whole;
+    whole.pieces.push_back({true, 0, size});
+    return BytesToSave{savedAsUtf8_->bytes, std::move(whole)};
 }
 
 void EditorController::onSaved() {
@@ -193,6 +193,15 @@ void EditorController::onEditorShowsPart() {
 
 void EditorController::onLackOfMemory() {
     view_.showMessage("内存不足，操作未完成", MessageButtons::Ok);
+}
+
+bool EditorController::mayDropBytesAfterText(const BytesToSave& save) {
+    // A save in another encoding keeps none of the original bytes.
+    const bool sameEncoding = save.edited.everyCharacterHeld || shown_.encoding != TextEncoding::Ansi;
+    const std::size_t dropped = sameEncoding ? save.edited.droppedAfterText : shown_.bytesAfterText();
+    return dropped == 0 ||
+           view_.showMessage("文件中零字节之后的" + std::to_string(dropped) + "个字节将不被保存，仍然保存么?",
+                             MessageButtons::OkCancel) == MessageResult::Ok;
 }
 
 WideText EditorController::currentBuffer() {

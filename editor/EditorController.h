@@ -37,9 +37,10 @@ class EditorController {
 
     // Where the text shown came from; a text put together from it and more keeps it.
     const TextSource& shownSource() const { return shown_; }
-    // The bytes a save writes for the editor's text, in the text's own encoding; first, when that encoding
-    // cannot hold every character, the question whether to save in UTF-8 instead. Nothing on Cancel, and
-    // nothing, after a box that names its line, for a text that holds half a surrogate pair.
+    // The bytes a save writes for the editor's text, in the text's own encoding; first, when bytes after
+    // the text's zero byte would be left out, the question whether to go on, and when that encoding cannot
+    // hold every character, the question whether to save in UTF-8 instead. Nothing on Cancel, and nothing,
+    // after a box that names its line, for a text that holds half a surrogate pair.
     std::optional<BytesToSave> bytesToSave();
     // The bytes of the last bytesToSave were written: a text saved in UTF-8 instead of its own encoding is
     // UTF-8 from now on. Not called after a failed write, so the text keeps its encoding and asks again.
@@ -59,6 +60,8 @@ class EditorController {
     // Brings the Current buffer up to date when the editor holds its latest text.
     void takeCurrentFromEditor();
     void noteTextChange();
+    // A save that would leave out the bytes after the text's first zero byte asks first; false on Cancel.
+    bool mayDropBytesAfterText(const BytesToSave& save);
 
     EditorView& view_;
     TextSource shown_;

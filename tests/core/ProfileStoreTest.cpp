@@ -390,6 +390,13 @@ TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
     makeFolder();
     writeFileBytes(profile("here"), Text("127.0.0.1 a\0tail", 16));
     writeFileBytes(profile("locked"), "locked");
+    // UTF-32 is refused by its byte order mark, of either order.
+    writeFileBytes(profile("utf32le"), Text("\xFF\xFE\0\0"
+                                            "a\0\0\0",
+                                            8));
+    writeFileBytes(profile("utf32be"), Text("\0\0\xFE\xFF\0\0\0"
+                                            "a",
+                                            8));
     ASSERT_TRUE(CreateDirectoryA(profile("folder").c_str(), nullptr));
     UniqueHandle holder(
         CreateFileA(profile("locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -404,6 +411,8 @@ TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
         {"", FileIo::ReadResult::Missing, L""},
         {"locked", FileIo::ReadResult::Unreadable, L""},
         {"folder", FileIo::ReadResult::Unreadable, L""},
+        {"utf32le", FileIo::ReadResult::Unreadable, L""},
+        {"utf32be", FileIo::ReadResult::Unreadable, L""},
     };
     for (const auto& c : cases) {
         TextSource source = TextSource::ansi("stale");

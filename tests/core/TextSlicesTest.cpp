@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,26 +38,38 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{L"abcdefgh", 0, 3, 8},
         // A budget of nothing still moves on by a line.
         EndCase{L"a\nb\nc", 0, 0, 2},
-        // U+D83D U+DE00 is one character: a break is never inside it.
-        EndCase{L"\xD83D\xDE00\n\xD83D\xDE00\xD83D\xDE00\n", 0, 5, 3}));
+        // A budget that ends inside U+D83D U+DE00, with no line end before it: the slice runs on to the
+        // line end after the pair, never stopping at the budget.
+        EndCase{L"a\xD83D\xDE00"
+                L"b\nc",
+                0, 2, 5},
+        EndCase{L"a\nb\xD83D\xDE00"
+                L"c\r\nd",
+                2, 2, 8}));
 
-TEST(TextSlices, SlicesPutTheWholeTextBackTogetherAtEveryBudget) {
+// Every budget on a text with each kind of line end, against the line ends counted by hand: a slice
+// ends at the last of them within its budget, or the first beyond it, or at the end of the text.
+TEST(TextSlices, EverySliceEndsAtTheLastLineEndItsBudgetAllows) {
     const std::wstring text =
         L"127.0.0.1 localhost\r\n\r\n# \x4E2D\x6587\r\rx\n\n0.0.0.0 ads.example\r\nlast";
+    const std::vector<std::size_t> lineEnds = {21, 23, 28, 29, 31, 32, 53};
+    ASSERT_EQ(text.size(), 57u);
     for (std::size_t budget = 0; budget <= text.size() + 1; ++budget) {
-        std::wstring joined;
         for (std::size_t offset = 0; offset < text.size();) {
-            const std::size_t end = TextSlices::sliceEnd(text, offset, budget);
-            ASSERT_GT(end, offset) << "budget " << budget;
-            if (end < text.size()) {
-                const wchar_t last = text[end - 1];
-                EXPECT_TRUE(last == L'\n' || (last == L'\r' && text[end] != L'\n'))
-                    << "budget " << budget << " cuts at " << end;
+            const std::size_t limit = offset + std::max<std::size_t>(budget, 1);
+            std::size_t expected = text.size();
+            if (limit < text.size()) {
+                std::size_t within = 0, beyond = text.size();
+                for (const std::size_t end : lineEnds) {
+                    if (end > offset && end <= limit) within = end;
+                    if (end > limit && beyond == text.size()) beyond = end;
+                }
+                expected = within ? within : beyond;
             }
-            joined.append(text, offset, end - offset);
+            const std::size_t end = TextSlices::sliceEnd(text, offset, budget);
+            ASSERT_EQ(end, expected) << "budget " << budget << " from " << offset;
             offset = end;
         }
-        EXPECT_EQ(joined, text) << "budget " << budget;
     }
 }
 

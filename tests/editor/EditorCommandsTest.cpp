@@ -96,10 +96,11 @@ class EncodingTest : public SaveToSystemTest {
     }
 };
 
-// A file of each family with a first and last line that hold bytes its encoding does not define: the
-// unedited text saves as the bytes read; an edited second line changes only that line's bytes, under
-// "当前" (also after an excursion to another entry) and in a profile alike.
-TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEditedLine) {
+// A GBK file of LF lines and a UTF-16 one, each with a first and last line that hold bytes its
+// encoding does not define: the unedited text saves as the bytes read; an edited second line changes
+// only that line's bytes, its break written in the file's style, under "当前" (also after an excursion
+// to another entry) and in a profile alike. The core tests hold every family.
+TEST_F(EncodingTest, ASavesTheBytesItWasReadAsAndChangesOnlyTheEditedLine) {
     struct Case {
         const char* name;
         Text head;    // up to the second line
@@ -110,15 +111,9 @@ TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEdited
     const WideText newLine = L"0.0.0.0 新行 新しい";
     const Case cases[] = {
         // 0x80 is no UTF-8 start, 0xFF nothing in GBK, and a lead byte ends the file.
-        {"GBK", "# 中文 \x80\xFF\r\n", "0.0.0.0 旧", "0.0.0.0 新行 新しい", "\r\n# 尾 \xFF\x81"},
-        {"UTF-8", utf8(u8"# 中文 日本語 한국어 😀\r\n"), "0.0.0.0 old", utf8(u8"0.0.0.0 新行 新しい"),
-         utf8(u8"\r\n# 끝")},
-        {"UTF-8 BOM", utf8Mark + utf8(u8"# 中文 \xC3(\r\n"), "0.0.0.0 old", utf8(u8"0.0.0.0 新行 新しい"),
-         utf8(u8"\r\n# 😀 \xFF")},
+        {"GBK", "# 中文 \x80\xFF\n", "0.0.0.0 旧", "0.0.0.0 新行 新しい", "\n# 尾 \xFF\x81"},
         {"UTF-16 LE", littleMark + utf16(u"# 中文 한국어 😀\r\n", false), utf16(u"0.0.0.0 old", false),
          utf16(u"0.0.0.0 新行 新しい", false), utf16(u"\r\n# 끝", false) + "\x41"},
-        {"UTF-16 BE", bigMark + utf16(u"# 中文 한국어 😀\r\n", true), utf16(u"0.0.0.0 old", true),
-         utf16(u"0.0.0.0 新行 新しい", true), utf16(u"\r\n# 끝", true) + "\x41"},
     };
     writeProfile("p", "");
     const int profile = addProfileEntry("p");
@@ -146,6 +141,64 @@ TEST_F(EncodingTest, EachEncodingSavesTheBytesItWasReadAsAndChangesOnlyTheEdited
         controller.onSaveProfile();
         EXPECT_EQ(profileOnDisk("p"), edited) << c.name << ", edited profile";
     }
+}
+
+// The editor holds CR LF; a file of LF lines keeps them, and a line typed, or appended from a CR LF file,
+// is written with LF. Replacing the text, a file brings its own breaks.
+TEST_F(EncodingTest, LineBreaksFollowTheFileTheTextCameFrom) {
+    load("127.0.0.1 a\n127.0.0.1 b\n");
+    EXPECT_EQ(view.editor, L"127.0.0.1 a\r\n127.0.0.1 b\r\n");
+    edit(L"127.0.0.1 a\r\n# 新\r\n127.0.0.1 b\r\n");
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "127.0.0.1 a\n# 新\n127.0.0.1 b\n");
+
+    writeFileBytes(run / "crlf.txt", "0.0.0.0 c\r\n0.0.0.0 d");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::Yes);
+    commands.importDroppedFiles({run / "crlf.txt"});
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "127.0.0.1 a\n# 新\n127.0.0.1 b\n\n0.0.0.0 c\n0.0.0.0 d");
+
+    writeFileBytes(run / "cr.txt", "0.0.0.0 e\r0.0.0.0 f\r");
+    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    commands.importDroppedFiles({run / "cr.txt"});
+    edit(view.editor + L"0.0.0.0 g");
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "0.0.0.0 e\r0.0.0.0 f\r0.0.0.0 g");
+}
+
+// What follows a zero byte is no part of the text, but it is the file's: saved again while the text's
+// last line keeps its bytes, and otherwise only after the question, which Cancel answers by writing
+// nothing. Under "当前" the question survives an excursion to another entry.
+TEST_F(EncodingTest, BytesAfterAZeroByteAreDroppedOnlyAfterTheQuestion) {
+    const Text afterZero = Text("\0# after \x80\0", 11);
+    const Text question = "文件中零字节之后的11个字节将不被保存，仍然保存么?";
+    const Text original = "# 中文\r\n127.0.0.1 a" + afterZero;
+    writeFileBytes(hosts(), "old");
+    load(original);
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), original);
+
+    edit(L"# 改\r\n127.0.0.1 a");
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "# 改\r\n127.0.0.1 a" + afterZero);
+
+    type(L"# 改\r\n127.0.0.1 b");
+    select(1);
+    select(0);
+    view.expectMessage(question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), "# 改\r\n127.0.0.1 a" + afterZero) << "Cancel writes nothing";
+    view.expectMessage(question, MessageButtons::OkCancel, "", MessageResult::Ok);
+    saveToSystemExpectingDone();
+    EXPECT_EQ(readFileBytes(hosts()), "# 改\r\n127.0.0.1 b");
+
+    // Saved in UTF-8 instead, the text keeps none of its bytes: both questions come.
+    load(original);
+    edit(L"# 한\r\n127.0.0.1 a");
+    view.expectMessage(question, MessageButtons::OkCancel, "", MessageResult::Ok)
+        .expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
+    commands.saveToSystem();
+    EXPECT_EQ(readFileBytes(hosts()), "# 改\r\n127.0.0.1 b");
 }
 
 // Appended, a file's text takes the editor's encoding; replacing it, a file brings its own, and its
@@ -374,7 +427,11 @@ TEST_F(EditorCommandsTest, AnUnreadableSourceIsReportedAndChangesNothing) {
     writeFileBytes(run / "locked.txt", "locked");
     HeldFile held(run / "locked.txt");
     ASSERT_TRUE(held.held());
-    const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt", run / "*.txt", ""};
+    writeFileBytes(run / "utf32.txt", Text("\0\0\xFE\xFF\0\0\0"
+                                           "a",
+                                           8));
+    const Text sources[] = {run / "missing.txt", run / "folder", run / "locked.txt",
+                            run / "utf32.txt",   run / "*.txt",  ""};
 
     load("system");
     tickManualEdit(true);

@@ -29,13 +29,18 @@ TEST_F(StartUpTest, PutsTheSystemTextIntoEditorAndCurrentBuffer) {
 // A hosts file that is there but cannot be read is reported once the window is up, once; a missing one is
 // the empty text in silence. Either way the editor and the Current buffer start empty.
 TEST_F(StartUpTest, AnUnreadableHostsFileIsReportedAfterShowingAndAMissingOneIsNot) {
-    enum Kind { Missing, Folder, Locked };
-    for (Kind kind : {Missing, Folder, Locked}) {
+    enum Kind { Missing, Folder, Locked, Utf32 };
+    for (Kind kind : {Missing, Folder, Locked, Utf32}) {
         removeTree(hosts());
         if (kind == Folder) {
             ASSERT_TRUE(CreateDirectoryA(hosts().c_str(), nullptr));
         }
         if (kind == Locked) writeFileBytes(hosts(), "127.0.0.1 locked");
+        // A UTF-32 file is no empty UTF-16 text.
+        if (kind == Utf32)
+            writeFileBytes(hosts(), Text("\xFF\xFE\0\0"
+                                         "1\0\0\0",
+                                         8));
         std::unique_ptr<HeldFile> held(kind == Locked ? new HeldFile(hosts()) : nullptr);
         ASSERT_TRUE(!held || held->held());
         FakeView window;
