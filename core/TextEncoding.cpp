@@ -199,11 +199,17 @@ inline bool eightPlain(const Byte* p, const Byte* end) {
            !hasZeroByte(word ^ everyByte('\r'));
 }
 
+// Whether the eight units at `units` are the eight ASCII bytes at p: four units at a time, their high
+// bytes zero and their low bytes packed side by side.
 inline bool sameAscii(const Byte* p, const wchar_t* units) {
-    bool same = true;
-    for (int i = 0; i < 8; ++i)
-        same = same && units[i] == p[i];
-    return same;
+    static_assert(sizeof(wchar_t) == 2);
+    std::uint64_t four[2];
+    std::memcpy(four, units, 16);
+    if (((four[0] | four[1]) & 0xFF00FF00FF00FF00ull) != 0) return false;
+    auto packed = [](std::uint64_t w) {
+        return (w & 0xFF) | (w >> 8 & 0xFF00) | (w >> 16 & 0xFF0000) | (w >> 24 & 0xFF000000);
+    };
+    return (packed(four[0]) | packed(four[1]) << 32) == wordAt(p);
 }
 
 inline bool isBreakUnit(wchar_t unit) {
@@ -429,16 +435,16 @@ void markEditedLines(const wchar_t* units, std::size_t at, std::size_t end, std:
     marks.push_back({hash, lineBegin});
 }
 
-// Pairs of equal lines (by their hashes) of two lists of lines, in order: common heads and tails, then
-// lines that occur once in each as anchors (their longest run in the same order), the same again between
-// anchors, and for a small gap without anchors a plain table. A larger gap without anchors is left
-// unmatched, so that a text rewritten whole costs no more than a linear pass.
+// Pairs of equal lines (by their hashes) of two lists of lines, in order: common heads and tails, gaps of
+// a few lines where the texts soon go on alike, then lines that occur once in each as anchors (their longest
+// run in the same order), the same again between anchors, and for a small gap without anchors a plain table.
+// A larger gap without anchors is left unmatched, so that a text rewritten whole costs no more than a linear
+// pass.
 class LineDiff {
   public:
     using Pair = std::pair<std::uint32_t, std::uint32_t>;
 
-    LineDiff(const std::vector<LineMark>& a, const std::vector<LineMark>& b)
-        : a_(a), b_(b), countA_(a.size()), countB_(a.size()), inB_(a.size()) {}
+    LineDiff(const std::vector<LineMark>& a, const std::vector<LineMark>& b) : a_(a), b_(b) {}
 
     std::vector<Pair> run() {
         compare(0, static_cast<std::uint32_t>(a_.size()), 0, static_cast<std::uint32_t>(b_.size()), 0);
@@ -456,19 +462,57 @@ class LineDiff {
     }
 
     void compare(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, int depth) {
-        while (a0 < a1 && b0 < b1 && alike(a0, b0))
-            pairs_.push_back({a0++, b0++});
         std::uint32_t tail = 0;
         while (a0 < a1 - tail && b0 < b1 - tail && alike(a1 - 1 - tail, b1 - 1 - tail))
             ++tail;
         a1 -= tail;
         b1 -= tail;
+        for (;;) {
+            while (a0 < a1 && b0 < b1 && alike(a0, b0))
+                pairs_.push_back({a0++, b0++});
+            if (a0 == a1 || b0 == b1) break;
+            // A few lines changed here, and the texts go on alike soon after: the gap alone is compared.
+            std::uint32_t skipA, skipB;
+            if (!resumes(a0, a1, b0, b1, skipA, skipB)) {
+                gap(a0, a1, b0, b1, depth);
+                break;
+            }
+            gap(a0, a0 + skipA, b0, b0 + skipB, depth);
+            a0 += skipA;
+            b0 += skipB;
+        }
+        for (std::uint32_t k = 0; k < tail; ++k)
+            pairs_.push_back({a1 + k, b1 + k});
+    }
+
+    // Where the texts go on alike after (a0, b0), within a few lines: `confirm` lines alike in a row (or
+    // all that are left of both), not all empty, the nearest first.
+    bool resumes(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, std::uint32_t& skipA,
+                 std::uint32_t& skipB) const {
+        constexpr std::uint32_t reach = 48, confirm = 4;
+        for (std::uint32_t distance = 1; distance <= reach; ++distance)
+            for (std::uint32_t x = 0; x <= distance; ++x) {
+                const std::uint32_t y = distance - x;
+                if (a0 + x >= a1 || b0 + y >= b1) continue;
+                std::uint32_t run = 0;
+                bool characters = false;
+                while (run < confirm && a0 + x + run < a1 && b0 + y + run < b1 &&
+                       alike(a0 + x + run, b0 + y + run))
+                    characters = a_[a0 + x + run++].hash != hashStart || characters;
+                if (characters && (run == confirm || (a0 + x + run == a1 && b0 + y + run == b1))) {
+                    skipA = x;
+                    skipB = y;
+                    return true;
+                }
+            }
+        return false;
+    }
+
+    void gap(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, int depth) {
         // Unique lines first: the table alone might pair blank lines and leave a unique one out.
         if (a0 < a1 && b0 < b1 && (depth >= deepest || !anchored(a0, a1, b0, b1, depth)) &&
             std::size_t(a1 - a0) * (b1 - b0) <= tableCells)
             table(a0, a1, b0, b1);
-        for (std::uint32_t k = 0; k < tail; ++k)
-            pairs_.push_back({a1 + k, b1 + k});
     }
 
     // False when there is no anchor.
@@ -492,37 +536,30 @@ class LineDiff {
         while (capacity < 2 * std::size_t(a1 - a0))
             capacity *= 2;
         const std::size_t mask = capacity - 1;
-        slots_.assign(capacity, 0); // a line index + 1; 0 for none
+        // Open addressing on the hashes themselves: a probe reads one slot, not the lines.
+        slots_.assign(capacity, Slot{0, none, none});
         auto slotOf = [&](std::uint64_t hash) {
             std::size_t slot = static_cast<std::size_t>(hash ^ (hash >> 29)) & mask;
-            while (slots_[slot] != 0 && a_[slots_[slot] - 1].hash != hash)
+            while (slots_[slot].inA != none && slots_[slot].hash != hash)
                 slot = (slot + 1) & mask;
-            return slot;
+            return &slots_[slot];
         };
         for (std::uint32_t i = a0; i < a1; ++i) {
-            const std::size_t slot = slotOf(a_[i].hash);
-            if (slots_[slot] == 0) {
-                slots_[slot] = i + 1;
-                countA_[i] = 1;
-                countB_[i] = 0;
-            } else {
-                countA_[slots_[slot] - 1] = 2;
-                countA_[i] = 0;
-            }
+            Slot* slot = slotOf(a_[i].hash);
+            slot->inA = slot->inA == none ? i : many;
+            slot->hash = a_[i].hash;
         }
         for (std::uint32_t j = b0; j < b1; ++j) {
-            const std::size_t slot = slotOf(b_[j].hash);
-            if (slots_[slot] == 0) continue;
-            const std::uint32_t first = slots_[slot] - 1;
-            if (countB_[first] < 2) ++countB_[first];
-            inB_[first] = j;
+            Slot* slot = slotOf(b_[j].hash);
+            if (slot->inA != none) slot->inB = slot->inB == none ? j : many;
         }
         std::vector<Pair> anchors;
         // An empty line is no anchor: it is too common to say where the text around it went. Nor is a text's
         // last line facing another: that pair is the weaker one.
-        for (std::uint32_t i = a0; i < a1; ++i)
-            if (countA_[i] == 1 && countB_[i] == 1 && a_[i].hash != hashStart && alike(i, inB_[i]))
-                anchors.push_back({i, inB_[i]});
+        for (const Slot& slot : slots_)
+            if (slot.inA < many && slot.inB < many && slot.hash != hashStart && alike(slot.inA, slot.inB))
+                anchors.push_back({slot.inA, slot.inB});
+        std::sort(anchors.begin(), anchors.end());
         return anchors;
     }
 
@@ -579,9 +616,13 @@ class LineDiff {
 
     const std::vector<LineMark>& a_;
     const std::vector<LineMark>& b_;
-    std::vector<std::uint8_t> countA_, countB_; // by the first line of each hash in a_
-    std::vector<std::uint32_t> inB_;
-    std::vector<std::uint32_t> slots_;
+    // A hash of the lines: where it is in a_ and in b_, none, or many times.
+    static constexpr std::uint32_t none = UINT32_MAX, many = UINT32_MAX - 1;
+    struct Slot {
+        std::uint64_t hash;
+        std::uint32_t inA, inB;
+    };
+    std::vector<Slot> slots_;
     std::vector<Pair> pairs_;
 };
 
@@ -668,12 +709,13 @@ template <class Walker> class LineSplice {
             // the line starts after the last LF among them.
             if (walker_.asciiIsItself() && u + 8 <= unitCount_ && eightAscii(p, stop) && p[7] != '\r' &&
                 sameAscii(p, units_ + u)) {
-                for (std::size_t k = 8; k-- > 0;)
-                    if (p[k] == '\n') {
-                        lineAt = at + k + 1;
-                        lineU = u + k + 1;
-                        break;
-                    }
+                if (hasZeroByte(wordAt(p) ^ everyByte('\n')))
+                    for (std::size_t k = 8; k-- > 0;)
+                        if (p[k] == '\n') {
+                            lineAt = at + k + 1;
+                            lineU = u + k + 1;
+                            break;
+                        }
                 at += 8;
                 u += 8;
                 continue;
@@ -964,10 +1006,23 @@ std::wstring_view mostCommonLineBreak(const char* data, std::size_t size, TextEn
         }
         cr += previous == '\r';
     } else {
-        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + end - p))); ++p)
-            (p > data && p[-1] == '\r' ? crLf : lf) += 1;
-        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', data + end - p))); ++p)
-            cr += p + 1 == data + end || p[1] != '\n';
+        const Byte* p = bytesOf(data);
+        const Byte* stop = p + end;
+        unsigned previous = 0;
+        while (p < stop) {
+            if (stop - p >= 8 && previous != '\r') {
+                const std::uint64_t word = wordAt(p);
+                if (!hasZeroByte(word ^ everyByte('\n')) && !hasZeroByte(word ^ everyByte('\r'))) {
+                    p += 8;
+                    continue;
+                }
+            }
+            const unsigned byte = *p++;
+            if (byte == '\n') (previous == '\r' ? crLf : lf) += 1;
+            if (previous == '\r' && byte != '\n') ++cr;
+            previous = byte;
+        }
+        cr += previous == '\r';
     }
     if (lf > crLf && lf >= cr) return L"\n";
     if (cr > crLf && cr > lf) return L"\r";

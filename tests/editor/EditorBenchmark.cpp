@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <vector>
 
 // <chrono> does not compile with the GBK execution character set of GCC 12, so the counter is used.
 namespace {
@@ -44,7 +45,8 @@ int main() {
     // A keystroke changes the control's text in place; the controller hears only of the change.
     start = now();
     for (int i = 0; i < keystrokes; ++i) {
-        view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()] = L'x';
+        wchar_t& c = view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()];
+        if (c != L'\r' && c != L'\n') c = L'x';
         controller.onEditorTextChanged();
     }
     const double typing = millisecondsSince(start);
@@ -62,5 +64,38 @@ int main() {
     controller.onListSelectionChanged();
     std::printf("switch to the preset and back: %.2f ms, text kept: %s\n", millisecondsSince(start),
                 view.editor == copy ? "yes" : "NO");
-    return view.editor == copy ? 0 : 1;
+
+    // What a save costs to match the edited text to the file by lines, for edits of different spread.
+    const TextSource source = controller.shownSource();
+    const WideText original = source.decoded();
+    std::vector<std::size_t> lineStarts = {0};
+    for (std::size_t at = 0; (at = original.find(L'\n', at)) != WideText::npos;)
+        lineStarts.push_back(++at);
+    const auto lineStart = [&](std::size_t line) { return lineStarts[line]; };
+    struct Edit {
+        const char* name;
+        std::vector<std::size_t> lines; // each gets one character typed at its start
+    } edits[] = {{"one at the end", {lines - 1}},
+                 {"two far apart", {0, lines - 1}},
+                 {"twenty scattered", {}},
+                 {"every line", {}}};
+    for (int i = 0; i < 20; ++i)
+        edits[2].lines.push_back(static_cast<std::size_t>(i) * (lines / 20) + 7);
+    bool kept = true;
+    for (const Edit& edit : edits) {
+        WideText edited = original;
+        if (edit.lines.empty()) {
+            for (wchar_t& c : edited)
+                if (c == L'h') c = L'H';
+        }
+        for (auto at = edit.lines.rbegin(); at != edit.lines.rend(); ++at)
+            edited.insert(lineStart(*at), 1, L'#');
+        start = now();
+        const EditedBytes pieces = source.splice(edited);
+        const double took = millisecondsSince(start);
+        std::printf("save, %s: %.2f ms to match, %zu pieces, %zu new bytes\n", edit.name, took,
+                    pieces.pieces.size(), pieces.fresh.size());
+        kept = kept && (edit.lines.empty() || pieces.fresh.size() < 64 * edit.lines.size());
+    }
+    return view.editor == copy && kept ? 0 : 1;
 }
