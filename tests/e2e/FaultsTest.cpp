@@ -538,11 +538,12 @@ TEST_F(Drops, HostileFilesImportAsTheirTextOrAreRefusedWithoutLosingTheEditor) {
     EXPECT_FALSE(box);
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == Text("1.1.1.1 bin\x01\x02\xFF", 14); }));
 
+    // UTF-16 is read as such with its byte order mark or without one: the whole text, zeros and all.
     box = dropReplacing({utf16});
     EXPECT_FALSE(box);
-    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1"; })) << "up to the first zero";
+    EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2"; })) << hex(editTextOf(editor));
 
-    // With its byte order mark, UTF-16 is read as such: the whole text, zeros and all.
+    setEditText(editor, "another text");
     box = dropReplacing({utf16Marked});
     EXPECT_FALSE(box);
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2"; })) << hex(editTextOf(editor));
