@@ -77,9 +77,9 @@ TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText
     const FeedCase cases[] = {
         {"one piece, refused", 2000, 1000, false},
         {"one piece, nearly nothing taken", 2000, 1, false},
-        {"slices, refused midway", 400 * 1024, 300 * 1024, false},
-        {"slices, refused in the first", 400 * 1024, 1000, false},
-        {"slices, taken", 400 * 1024, 0, true},
+        {"slices, refused midway", 160 * 1024, 140 * 1024, false},
+        {"slices, refused in the first", 160 * 1024, 1000, false},
+        {"slices, taken", 160 * 1024, 0, true},
     };
     for (const FeedCase& c : cases) {
         SCOPED_TRACE(c.name);
