@@ -148,8 +148,8 @@ class PartialEditorTest : public ::testing::Test {
 // whole ends it.
 TEST_F(PartialEditorTest, AnEditorThatDidNotTakeItsWholeTextIsReportedLockedAndReadWhole) {
     window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
-    const WideText large = hostsLines(400 * 1024);
-    SetWindowSubclass(editor(), shortOfRoom, 1, 300 * 1024);
+    const WideText large = hostsLines(160 * 1024);
+    SetWindowSubclass(editor(), shortOfRoom, 1, 140 * 1024);
     window.setEditorReadOnly(false);
     const std::optional<driver::Box> box = answeringTheNextBox([&] { window.writeEditorText(large); });
     ASSERT_TRUE(box);
