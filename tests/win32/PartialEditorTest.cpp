@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <new>
 #include <optional>
 #include <thread>
@@ -22,9 +23,9 @@ void pump() {
         DispatchMessageW(&message);
 }
 
-// Pumps this thread's messages until `done`; false after a minute.
-bool pumpUntil(const std::function<bool()>& done) {
-    const ULONGLONG end = GetTickCount64() + 60000;
+// Pumps this thread's messages until `done`; false after `timeoutMs`.
+bool pumpUntil(const std::function<bool()>& done, ULONGLONG timeoutMs = 60000) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!done()) {
         if (GetTickCount64() > end) return false;
         pump();
@@ -124,16 +125,19 @@ class PartialEditorTest : public ::testing::Test {
     }
     bool readOnly() const { return (GetWindowLongA(editor(), GWL_STYLE) & ES_READONLY) != 0; }
 
-    // Runs `action`, pumping this thread, while another thread answers the next box with OK.
+    // Runs `action`, pumping this thread, while another thread answers the next box with OK. The pump
+    // goes on until that thread is done, whatever it finds: its look at the boxes sends to this thread's
+    // windows, and a join that stopped pumping first would wait for ever. Its own wait is what bounds a
+    // failure, long enough for a text that goes in slowly (the emulated 32-bit stage is many times slower).
     std::optional<driver::Box> answeringTheNextBox(const std::function<void()>& action) {
         std::optional<driver::Box> box;
         std::atomic<bool> answered{false};
         std::thread user([&] {
-            box = driver::answerNextBox(GetCurrentProcessId(), IDOK);
+            box = driver::answerNextBox(GetCurrentProcessId(), IDOK, 10 * driver::defaultTimeout);
             answered = true;
         });
         action();
-        pumpUntil([&] { return answered.load(); });
+        pumpUntil([&] { return answered.load(); }, ULLONG_MAX / 2);
         user.join();
         return box;
     }
@@ -147,11 +151,6 @@ class PartialEditorTest : public ::testing::Test {
 // the reaction has ended; every reader, a save included, gets the whole text. The next text that goes in
 // whole ends it.
 TEST_F(PartialEditorTest, AnEditorThatDidNotTakeItsWholeTextIsReportedLockedAndReadWhole) {
-#if !defined(_WIN64)
-    // Does not end within 7 minutes in the emulated 32-bit stage, where the feed test beside it passes; until
-    // that is understood it runs in the 64-bit stage only.
-    GTEST_SKIP() << "not run in the 32-bit stage";
-#endif
     window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
     const WideText large = hostsLines(160 * 1024);
     SetWindowSubclass(editor(), shortOfRoom, 1, 140 * 1024);
