@@ -1,6 +1,7 @@
 // An editor that does not take the whole of its text, and a reaction that runs out of memory: each is
 // reported, and nothing reads the part for the whole or ends the process.
 #include "tests/e2e/driver/Driver.h"
+#include "core/TextSlices.h"
 #include "win32/ControlIds.h"
 #include "win32/EditorFeed.h"
 #include "win32/MainWindow.h"
@@ -34,10 +35,16 @@ bool pumpUntil(const std::function<bool()>& done, ULONGLONG timeoutMs = 60000) {
     return true;
 }
 
+// Hosts lines. A short text mixes planes (CJK, Hangul, an emoji); a long one is plain, as most lists are:
+// the characters do not change where a slice ends (always at a line's end), and other planes make an
+// edit control many times slower, above all in the emulated 32-bit stage.
 WideText hostsLines(std::size_t size) {
+    const wchar_t* line = size > TextSlices::firstBudget
+                              ? L"0.0.0.0 ads.tracker.example\r\n"
+                              : L"127.0.0.1\tname.example # 注释 한국어 \U0001F600\r\n";
     WideText text;
     while (text.size() < size)
-        text += L"127.0.0.1\tname.example # 注释 한국어 \U0001F600\r\n";
+        text += line;
     return text;
 }
 
