@@ -18,7 +18,8 @@ else
              my $ifr = pack("a16 s x22", "lo", 0x1 | 0x8 | 0x40); ioctl($s, 0x8914, $ifr) or die "lo: $!"'
 fi || echo "vm32: the loopback interface could not be brought up"
 
-export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all
+# Wine's own diagnostics stay quiet but for the one that names a failed start of its desktop (below).
+export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all,err+winediag
 export WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 Xvfb :1 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 &
 xvfb=$!
@@ -43,13 +44,22 @@ while IFS= read -r line; do
     exe=${words[0]}
     t0=$(date +%s)
     if [ -f "$work/$exe" ]; then
-        (cd "$(dirname "$work/$exe")" && exec env "${envs[@]}" timeout -k 10 "$limit" \
-            wine "./$(basename "$exe")" "${words[@]:1}") >"$share/out/$n.log" 2>&1 </dev/null
-        echo $? >"$share/out/$n.rc"
-        case $(cat "$share/out/$n.rc") in
-            124 | 137) # whatever it started may still run: clear the Wine session for the next one
-                wineserver -k; wineserver -w; wineserver -p ;;
-        esac
+        for attempt in 1 2; do
+            (cd "$(dirname "$work/$exe")" && exec env "${envs[@]}" timeout -k 10 "$limit" \
+                wine "./$(basename "$exe")" "${words[@]:1}") >"$share/out/$n.log" 2>&1 </dev/null
+            echo $? >"$share/out/$n.rc"
+            case $(cat "$share/out/$n.rc") in
+                124 | 137) # whatever it started may still run: clear the Wine session for the next one
+                    wineserver -k; wineserver -w; wineserver -p ;;
+            esac
+            # The first program to make a window starts Wine's desktop process; when that start is slower
+            # than Wine waits (an emulated VM on a busy host), the program has no window at all. The
+            # desktop is up for the next one: that, and only that, runs the command again.
+            [ "$(cat "$share/out/$n.rc")" != 0 ] && [ $attempt = 1 ] \
+                && grep -q "The explorer process failed to start" "$share/out/$n.log" || break
+            cp "$share/out/$n.log" "$share/out/$n.first.log"
+            echo "$exe: Wine's desktop was not up in time; running it again"
+        done
     else
         echo "vm32: $exe is not in the folder given" >"$share/out/$n.log"
         echo 127 >"$share/out/$n.rc"
