@@ -13,8 +13,10 @@
 // holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land. --before
 // is an earlier build of Quillane, measured in the same runs and shown in two more columns.
 #include "bench/FloorMessages.h"
+#include "core/Clock.h"
 #include "core/FileIo.h"
 #include "core/Handles.h"
+#include "core/TextEncoding.h"
 #include "tests/e2e/driver/Driver.h"
 #include "win32/ControlIds.h"
 
@@ -34,17 +36,6 @@
 
 namespace {
 
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "bench: %s\n", why.c_str());
     std::fflush(stderr);
@@ -58,8 +49,10 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The file's ANSI text, up to its first zero byte.
 std::string readWhole(const std::string& path) {
-    const std::string text = FileIo::readText(path);
+    const Bytes bytes = FileIo::readBytes(path).bytes;
+    const std::string text(bytes.data(), textByteCount(bytes.data(), bytes.size(), TextEncoding::Ansi));
     if (text.empty()) fail("cannot read " + path + ", or it is empty");
     return text;
 }
@@ -123,7 +116,7 @@ struct Child {
 };
 
 void launch(Child& child, const std::string& exe, const std::string& arguments, const Options& o) {
-    child.started = now();
+    child.started = secondsNow();
     // Saves go to the throw-away Windows folder.
     child.program = driver::Program::start(exe, {{"windir", o.windir}}, arguments);
     if (!child.program) fail("cannot start " + exe);
@@ -172,7 +165,7 @@ class Pinger {
             if (!main) main = shownMainWindow(processId_);
             DWORD_PTR ignored = 0;
             if (main && SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &ignored)) {
-                const double answered = now();
+                const double answered = secondsNow();
                 longest_ = std::max(longest_, answered - lastAnswer_);
                 lastAnswer_ = answered;
             }
@@ -221,7 +214,7 @@ double waitShown(const Child& child) {
             return shownMainWindow(child.program->processId()) != nullptr;
         },
         600, "the window to show");
-    return now() - child.started;
+    return secondsNow() - child.started;
 }
 
 // Seconds from process start until the window is visible and its editor holds the whole text.
@@ -238,12 +231,12 @@ double waitReady(Child& child, const std::vector<LRESULT>& lengths) {
             return std::find(lengths.begin(), lengths.end(), length) != lengths.end();
         },
         600, "the whole text in the editor");
-    return now() - child.started;
+    return secondsNow() - child.started;
 }
 
 double waitLength(HWND editor, LRESULT length, const std::string& what) {
     waitUntil([&] { return textLength(editor) == length; }, 600, what);
-    return now();
+    return secondsNow();
 }
 
 HWND control(HWND main, int id) {
@@ -267,12 +260,12 @@ std::vector<double> typeKeys(HWND editor, int count) {
     SendMessageA(editor, EM_SETSEL, before, before);
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
-        double start = now();
+        double start = secondsNow();
         DWORD_PTR ignored;
         if (!SendMessageTimeoutA(editor, WM_CHAR, 'a' + i % 26, 1, SMTO_NORMAL, 600000, &ignored))
             fail("the editor does not take keystrokes");
         RedrawWindow(editor, nullptr, nullptr, RDW_UPDATENOW);
-        times.push_back((now() - start) * 1000);
+        times.push_back((secondsNow() - start) * 1000);
     }
     if (textLength(editor) != before + count) fail("the keystrokes did not all reach the text");
     return times;
@@ -317,7 +310,7 @@ RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LR
         waitUntil([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) >= 3; }, 60, "the profile in the list");
     }
     if (o.wants("switch")) {
-        double start = now();
+        double start = secondsNow();
         Pinger switchPings(child.program->processId(), start);
         if (quillane)
             driver::clickListEntry(list, 2);
@@ -347,12 +340,12 @@ RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LR
 
     // Seconds from the request until "保存完成" is up; the box is then closed.
     auto timeSave = [&](auto post) {
-        double start = now();
+        double start = secondsNow();
         post();
         HWND box = nullptr;
         waitUntil([&] { return (box = findBox(child.program->processId(), "保存完成")) != nullptr; }, 600,
                   "\"保存完成\"");
-        double seconds = now() - start;
+        double seconds = secondsNow() - start;
         driver::answer(box, IDOK);
         waitUntil([&] { return !IsWindow(box); }, 60, "the box to close");
         return seconds;

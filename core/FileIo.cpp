@@ -2,16 +2,17 @@
 
 #include "core/AnsiText.h"
 #include "core/Handles.h"
+#include "core/TextEncoding.h"
 #include "core/WidePath.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace FileIo {
 namespace {
@@ -63,11 +64,12 @@ bool isDrivePath(const Text& path) {
     return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
-// Bytes or Text: the whole file in one buffer of that kind; with `localDiskOnly`, as readLocalDiskFile.
-template <class Buffer> ReadResult readInto(const Text& path, Buffer& data, bool localDiskOnly = false) {
-    Buffer().swap(data);
-    if (path.empty()) return ReadResult::Missing;
-    if (localDiskOnly && !isDrivePath(path)) return ReadResult::Unreadable;
+// The whole file in one buffer; with `localDiskOnly`, as readDroppedText.
+BytesRead readWhole(const Text& path, bool localDiskOnly) {
+    BytesRead read;
+    if (path.empty()) return read;
+    read.result = ReadResult::Unreadable;
+    if (localDiskOnly && !isDrivePath(path)) return read;
     const DWORD flags = localDiskOnly
                             ? FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION
                             : FILE_ATTRIBUTE_NORMAL;
@@ -75,21 +77,22 @@ template <class Buffer> ReadResult readInto(const Text& path, Buffer& data, bool
         CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
-                                                                              : ReadResult::Unreadable;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) read.result = ReadResult::Missing;
+        return read;
     }
     // A drive path can still name a device ("C:\x\NUL").
-    if (localDiskOnly && GetFileType(file.get()) != FILE_TYPE_DISK) return ReadResult::Unreadable;
+    if (localDiskOnly && GetFileType(file.get()) != FILE_TYPE_DISK) return read;
+    Bytes& data = read.bytes;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
         !wholeFileFits(static_cast<std::uint64_t>(size.QuadPart), data.max_size()))
-        return ReadResult::Unreadable;
+        return read;
     try {
         data.resize(static_cast<std::size_t>(size.QuadPart));
     } catch (const std::bad_alloc&) {
-        return ReadResult::Unreadable;
+        return read;
     } catch (const std::length_error&) {
-        return ReadResult::Unreadable;
+        return read;
     }
     // Read until the size is reached; a file that shrinks meanwhile gives the bytes actually read.
     std::size_t total = 0;
@@ -97,46 +100,37 @@ template <class Buffer> ReadResult readInto(const Text& path, Buffer& data, bool
         DWORD got = 0;
         const DWORD wanted = static_cast<DWORD>(data.size() - total);
         if (!ReadFile(file.get(), data.data() + total, wanted, &got, nullptr)) {
-            Buffer().swap(data);
-            return ReadResult::Unreadable;
+            Bytes().swap(data);
+            return read;
         }
         if (got == 0) break;
         total += got;
     }
     data.resize(total);
-    return ReadResult::Read;
+    read.result = ReadResult::Read;
+    return read;
+}
+
+TextRead asText(BytesRead read) {
+    if (read.result == ReadResult::Read && isRefusedEncoding(read.bytes.data(), read.bytes.size())) {
+        read.result = ReadResult::Unreadable;
+        Bytes().swap(read.bytes);
+    }
+    return {read.result, TextSource::detected(std::move(read.bytes))};
 }
 
 } // namespace
 
-ReadResult readFile(const Text& path, Bytes& data) {
-    return readInto(path, data);
+TextRead readText(const Text& path) {
+    return asText(readWhole(path, false));
 }
 
-ReadResult readFileText(const Text& path, Text& text) {
-    const ReadResult result = readInto(path, text);
-    text.resize(std::strlen(text.c_str())); // up to the first zero byte
-    return result;
+TextRead readDroppedText(const Text& path) {
+    return asText(readWhole(path, true));
 }
 
-ReadResult readLocalDiskFile(const Text& path, Bytes& data) {
-    return readInto(path, data, true);
-}
-
-Bytes readAll(const Text& path) {
-    Bytes data;
-    readFile(path, data);
-    return data;
-}
-
-bool readWhole(const Text& path, Bytes& data) {
-    return readFile(path, data) == ReadResult::Read;
-}
-
-Text readText(const Text& path) {
-    Text text;
-    readFileText(path, text);
-    return text;
+BytesRead readBytes(const Text& path) {
+    return readWhole(path, false);
 }
 
 Text writeTemporaryPath(const Text& path) {
@@ -319,12 +313,8 @@ bool replaceThroughTemporary(const Text& path, Links links, const std::function<
 } // namespace
 
 bool writeAll(const Text& path, const Bytes& data, Links links) {
-    return writeAll(path, data.data(), data.size(), links);
-}
-
-bool writeAll(const Text& path, const char* data, std::size_t size, Links links) {
-    return replaceThroughTemporary(path, links,
-                                   [data, size](HANDLE file) { return writeBytes(file, data, size); });
+    return replaceThroughTemporary(
+        path, links, [&data](HANDLE file) { return writeBytes(file, data.data(), data.size()); });
 }
 
 bool writeAll(const Text& path, std::span<const std::string_view> pieces, Links links) {
@@ -337,23 +327,11 @@ bool writeAll(const Text& path, std::span<const std::string_view> pieces, Links 
 
 bool replaceByCopy(const Text& source, const Text& target, Links links) {
     return replaceThroughTemporary(target, links, [&source](HANDLE file) {
-        // Shared as readAll shares: a source that another process is writing is not copied half-made.
+        // Shared as the readers share: a source that another process is writing is not copied half-made.
         UniqueHandle input(CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         return input && copyContent(input.get(), file);
     });
-}
-
-Text textFromBytes(const Bytes& data) {
-    if (data.empty()) return Text();
-    const void* zero = std::memchr(data.data(), 0, data.size());
-    const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - data.data()) : data.size();
-    return Text(data.data(), length);
-}
-
-Bytes bytesFromText(const Text& text) {
-    return Bytes(text.begin(), text.end());
 }
 
 int getAttributes(const Text& path) {
@@ -393,10 +371,6 @@ bool deleteFile(const Text& path, Links links) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return file && isPlainAt(PlaceKind::File, path, file.get()) && deleteOpened(file.get());
-}
-
-bool copyFile(const Text& source, const Text& destination) {
-    return CopyFileA(source.c_str(), destination.c_str(), FALSE) != FALSE;
 }
 
 void listFiles(const Text& pattern, const std::function<void(const Text& name)>& receiver) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Text.h"
+#include "core/TextSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,21 +22,26 @@ constexpr int systemAttribute = 0x04;
 // Missing: nothing there (no such file or folder). Unreadable: something there that cannot be read whole
 // (a folder, locked, no access, too large for memory).
 enum class ReadResult { Read, Missing, Unreadable };
-// The whole file; `data` is empty unless Read.
-ReadResult readFile(const Text& path, Bytes& data);
-// textFromBytes of the whole file, read straight into the text: a large file is held once, not twice.
-ReadResult readFileText(const Text& path, Text& text);
 
-// readFile for a name that another process handed over (a drop): only a file on a local disk. The name
+// A file read whole as a text: its bytes, in the encoding detected in them. A file in an encoding the
+// program refuses is Unreadable. The source holds no bytes unless Read.
+struct TextRead {
+    ReadResult result = ReadResult::Missing;
+    TextSource source;
+};
+TextRead readText(const Text& path);
+// readText for a name that another process handed over (a drop): only a file on a local disk. The name
 // must be a full path on a drive ("X:\..."), so a share, a device or a pipe ("\\...") is never opened; a
 // pipe server behind the name can only identify this process, never act as it; whatever is opened must
 // be a disk file. A name it refuses is Unreadable.
-ReadResult readLocalDiskFile(const Text& path, Bytes& data);
+TextRead readDroppedText(const Text& path);
 
-Bytes readAll(const Text& path);
-// readFile(...) == Read: tells a source that cannot be read whole from an existing empty file.
-bool readWhole(const Text& path, Bytes& data);
-Text readText(const Text& path);
+// A file's bytes as they are, whatever they hold, for keeping them unchanged; empty unless Read.
+struct BytesRead {
+    ReadResult result = ReadResult::Missing;
+    Bytes bytes;
+};
+BytesRead readBytes(const Text& path);
 
 // Whether a file of `fileSize` bytes is read whole into a buffer that can hold at most `largestBuffer`
 // bytes (its max_size). Decided before allocating: a file it refuses is unreadable, never a crash.
@@ -66,8 +72,6 @@ bool isPlainFolder(const Text& path);
 // folder, too long), which no reader could open. The move replaces the target's name: a link found there
 // is replaced itself, never written through.
 bool writeAll(const Text& path, const Bytes& data, Links links = Links::Followed);
-// The same for bytes held elsewhere (a text being saved), without copying them first.
-bool writeAll(const Text& path, const char* data, std::size_t size, Links links = Links::Followed);
 // The same for a file made of pieces, written one after another, without joining them first.
 bool writeAll(const Text& path, std::span<const std::string_view> pieces, Links links = Links::Followed);
 // The same with the content of the file `source`, streamed: a source that cannot be opened or read to
@@ -89,9 +93,6 @@ enum class LockedStep { ExclusiveOpen, Replace };
 bool isBriefLockError(LockedStep step, unsigned long error);
 constexpr unsigned long briefLockWaitsMs[] = {25, 50, 75, 100, 125, 150, 175, 200};
 
-Text textFromBytes(const Bytes& data);
-Bytes bytesFromText(const Text& text);
-
 int getAttributes(const Text& path);
 bool setAttributes(const Text& path, int value);
 bool createDirectory(const Text& path);
@@ -99,7 +100,6 @@ bool createDirectory(const Text& path);
 // touched or followed.
 bool createNewFile(const Text& path, Links links = Links::Followed);
 bool deleteFile(const Text& path, Links links = Links::Followed);
-bool copyFile(const Text& source, const Text& destination);
 void listFiles(const Text& pattern, const std::function<void(const Text& name)>& receiver);
 
 namespace seam {

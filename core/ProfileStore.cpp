@@ -68,26 +68,14 @@ CreateOutcome create(const Text& name) {
                : CreateOutcome::Failed;
 }
 
-TextSource read(const Text& name) {
-    TextSource source;
-    read(name, source);
-    return source;
-}
-
-FileIo::ReadResult read(const Text& name, TextSource& source) {
-    if (isPlainName(name)) return TextSource::read(HostsPaths::profileFile(name), source);
-    source = TextSource::detected(Bytes());
-    return FileIo::ReadResult::Missing;
+FileIo::TextRead read(const Text& name) {
+    if (isPlainName(name)) return FileIo::readText(HostsPaths::profileFile(name));
+    return {FileIo::ReadResult::Missing, TextSource::detected(Bytes())};
 }
 
 bool write(const Text& name, std::span<const std::string_view> pieces) {
     if (!isPlainName(name)) return false;
     return FileIo::writeAll(HostsPaths::profileFile(name), pieces, FileIo::Links::Refused);
-}
-
-bool write(const Text& name, const Text& text) {
-    const std::string_view whole(text);
-    return write(name, std::span<const std::string_view>(&whole, 1));
 }
 
 bool remove(const Text& name) {

@@ -1,7 +1,6 @@
 #pragma once
 #include "core/FileIo.h"
 #include "core/Text.h"
-#include "core/TextSource.h"
 
 #include <functional>
 #include <span>
@@ -27,15 +26,12 @@ bool isPlainName(const Text& name);
 void list(const std::function<void(const Text& name)>& receiver);
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
-// The profile's bytes and their encoding; no bytes when it cannot be read.
-TextSource read(const Text& name);
-// The same, telling a missing profile (or a refused name) from one that cannot be read.
-FileIo::ReadResult read(const Text& name, TextSource& source);
+// The profile's bytes and their encoding; a refused name reads as a missing profile.
+FileIo::TextRead read(const Text& name);
 // Replaces the profile's content all or nothing with the pieces, one after another; the folder is not
 // created. False when the profile kept its old content (or stayed missing): locked, read-only, hidden, no
 // folder, a path too long.
 bool write(const Text& name, std::span<const std::string_view> pieces);
-bool write(const Text& name, const Text& text);
 bool remove(const Text& name);
 // All or nothing, as write; an existing profile that is read-only, hidden, system or locked is kept.
 ImportOutcome importCopy(const Text& sourcePath, const Text& name);

@@ -22,14 +22,10 @@ bool samePieces(const Bytes& bytes, std::span<const std::string_view> pieces) {
 
 } // namespace
 
-KeepOutcome keepReplacedBytes(const Text& text) {
-    const std::string_view whole(text);
-    return keepReplacedBytes(std::span<const std::string_view>(&whole, 1));
-}
-
 KeepOutcome keepReplacedBytes(std::span<const std::string_view> pieces) {
-    Bytes old;
-    switch (FileIo::readFile(HostsPaths::systemHostsWritePath(), old)) {
+    // As they are, in whatever encoding: the profile is to give them back unchanged.
+    const FileIo::BytesRead old = FileIo::readBytes(HostsPaths::systemHostsWritePath());
+    switch (old.result) {
     case FileIo::ReadResult::Missing:
         return KeepOutcome::NotNeeded;
     case FileIo::ReadResult::Unreadable:
@@ -38,13 +34,13 @@ KeepOutcome keepReplacedBytes(std::span<const std::string_view> pieces) {
         break;
     }
     // The whole file, bytes after a zero byte included: those are lost by the save too.
-    if (samePieces(old, pieces)) return KeepOutcome::NotNeeded;
+    if (samePieces(old.bytes, pieces)) return KeepOutcome::NotNeeded;
 
     const Text profile = HostsPaths::profileFile(profileName);
     FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already
     const bool existed = FileIo::getAttributes(profile) >= 0;
     // The profile folder is the user's: a link there must not turn this elevated write elsewhere.
-    if (!FileIo::writeAll(profile, old, FileIo::Links::Refused)) return KeepOutcome::Failed;
+    if (!FileIo::writeAll(profile, old.bytes, FileIo::Links::Refused)) return KeepOutcome::Failed;
     return existed ? KeepOutcome::Replaced : KeepOutcome::Created;
 }
 

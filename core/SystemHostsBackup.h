@@ -19,6 +19,5 @@ enum class KeepOutcome { NotNeeded, Created, Replaced, Failed };
 // they differ from the bytes being saved, `pieces` one after another, all or nothing. Whatever the
 // outcome, the save itself is to go on.
 KeepOutcome keepReplacedBytes(std::span<const std::string_view> pieces);
-KeepOutcome keepReplacedBytes(const Text& text);
 
 } // namespace SystemHostsBackup

@@ -5,14 +5,8 @@
 
 namespace SystemHostsFile {
 
-TextSource load() {
-    TextSource source;
-    load(source);
-    return source;
-}
-
-FileIo::ReadResult load(TextSource& source) {
-    return TextSource::read(HostsPaths::systemHostsReadPath(), source);
+FileIo::TextRead load() {
+    return FileIo::readText(HostsPaths::systemHostsReadPath());
 }
 
 SaveOutcome write(std::span<const std::string_view> pieces) {
@@ -21,11 +15,6 @@ SaveOutcome write(std::span<const std::string_view> pieces) {
     if (FileIo::getAttributes(path) != FileIo::noAttributes)
         FileIo::setAttributes(path, FileIo::noAttributes);
     return FileIo::writeAll(path, pieces) ? SaveOutcome::Saved : SaveOutcome::Failed;
-}
-
-SaveOutcome write(const Text& text) {
-    const std::string_view whole(text);
-    return write(std::span<const std::string_view>(&whole, 1));
 }
 
 void markSystem() {

@@ -1065,16 +1065,3 @@ EditedBytes spliceEdited(std::wstring_view edited, const char* original, std::si
     }
     return EditedBytes();
 }
-
-EncodedText encodeEdited(std::wstring_view edited, const char* original, std::size_t originalSize,
-                         TextEncoding encoding) {
-    const EditedBytes pieces = spliceEdited(edited, original, originalSize, encoding);
-    EncodedText result;
-    result.everyCharacterHeld = pieces.everyCharacterHeld;
-    result.bytes.reserve(pieces.size());
-    for (const EditedBytes::Piece& piece : pieces.pieces) {
-        const char* from = piece.kept ? original + piece.begin : pieces.fresh.data() + piece.begin;
-        result.bytes.insert(result.bytes.end(), from, from + piece.size);
-    }
-    return result;
-}

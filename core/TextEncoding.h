@@ -80,7 +80,3 @@ struct EditedBytes {
 // the same encoding. Near linear in the text's size for a few scattered edits.
 EditedBytes spliceEdited(std::wstring_view edited, const char* original, std::size_t originalSize,
                          TextEncoding encoding);
-
-// spliceEdited, assembled into one byte sequence.
-EncodedText encodeEdited(std::wstring_view edited, const char* original, std::size_t originalSize,
-                         TextEncoding encoding);

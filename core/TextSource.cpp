@@ -11,17 +11,6 @@ TextSource TextSource::ansi(const Text& text) {
     return {TextEncoding::Ansi, std::make_shared<const Bytes>(text.begin(), text.end())};
 }
 
-FileIo::ReadResult TextSource::read(const Text& path, TextSource& source, Reader reader) {
-    Bytes bytes;
-    FileIo::ReadResult result = reader(path, bytes);
-    if (result == FileIo::ReadResult::Read && isRefusedEncoding(bytes.data(), bytes.size())) {
-        result = FileIo::ReadResult::Unreadable;
-        Bytes().swap(bytes);
-    }
-    source = detected(std::move(bytes));
-    return result;
-}
-
 WideText TextSource::decoded() const {
     return decodeText(data(), size(), encoding);
 }
@@ -40,4 +29,12 @@ std::vector<std::string_view> BytesToSave::pieces() const {
     for (const EditedBytes::Piece& piece : edited.pieces)
         views.emplace_back((piece.kept ? original->data() : edited.fresh.data()) + piece.begin, piece.size);
     return views;
+}
+
+Bytes BytesToSave::joined() const {
+    Bytes bytes;
+    bytes.reserve(edited.size());
+    for (const std::string_view piece : pieces())
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
 }

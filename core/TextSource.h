@@ -1,5 +1,4 @@
 #pragma once
-#include "core/FileIo.h"
 #include "core/Text.h"
 #include "core/TextEncoding.h"
 
@@ -19,10 +18,6 @@ struct TextSource {
     static TextSource detected(Bytes bytes);
     // A text of the program's own, in the ANSI code page.
     static TextSource ansi(const Text& text);
-    // The file at `path` read whole by `reader`, in the encoding detected in it. A file in an encoding the
-    // program refuses is Unreadable. No bytes unless Read.
-    using Reader = FileIo::ReadResult (*)(const Text& path, Bytes& data);
-    static FileIo::ReadResult read(const Text& path, TextSource& source, Reader reader = FileIo::readFile);
 
     const char* data() const { return bytes ? bytes->data() : nullptr; }
     std::size_t size() const { return bytes ? bytes->size() : 0; }
@@ -41,4 +36,6 @@ struct BytesToSave {
     EditedBytes edited;
 
     std::vector<std::string_view> pieces() const;
+    // The pieces one after another in one buffer: the bytes the file holds once they are written.
+    Bytes joined() const;
 };

@@ -58,9 +58,8 @@ void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     };
     const bool appending = answer == MessageResult::Yes;
     if (!appending && paths.size() == 1) {
-        TextSource source;
-        if (TextSource::read(paths.front(), source, read) != FileIo::ReadResult::Read ||
-            !controller_.setEditorText(std::move(source)))
+        FileIo::TextRead file = read(paths.front());
+        if (file.result != FileIo::ReadResult::Read || !controller_.setEditorText(std::move(file.source)))
             unreadable(paths.front());
         return;
     }
@@ -68,15 +67,15 @@ void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     WideText text;
     std::optional<TextSource> first;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        TextSource source;
-        if (TextSource::read(paths[i], source, read) != FileIo::ReadResult::Read) return unreadable(paths[i]);
+        FileIo::TextRead file = read(paths[i]);
+        if (file.result != FileIo::ReadResult::Read) return unreadable(paths[i]);
         const bool held = TextMemory::hold(text, [&](WideText& joined) {
             if (i == 0 && appending) joined = view_.editorText();
             if (i > 0 || appending) joined += lineBreak;
-            joined += source.decoded();
+            joined += file.source.decoded();
         });
         if (!held) return unreadable(paths[i]);
-        if (i == 0) first = std::move(source);
+        if (i == 0) first = std::move(file.source);
     }
     controller_.setEditorText(std::move(text), appending ? controller_.shownSource() : std::move(*first));
 }
@@ -84,12 +83,12 @@ void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
 void EditorCommands::importIntoEditor() {
     const Text path = view_.chooseFileToOpen();
     if (path.empty()) return;
-    importFiles({path}, FileIo::readFile);
+    importFiles({path}, FileIo::readText);
 }
 
 void EditorCommands::importDroppedFiles(const std::vector<Text>& paths) {
     if (paths.empty()) return;
-    importFiles(paths, FileIo::readLocalDiskFile);
+    importFiles(paths, FileIo::readDroppedText);
 }
 
 void EditorCommands::importIntoProfiles() {

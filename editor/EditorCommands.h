@@ -14,7 +14,7 @@ class EditorCommands {
     void saveToSystem();
     void importIntoEditor();
     // The paths of one drop, in its order; a drop that names no file does nothing. They come from another
-    // process: only files on a local disk are read (FileIo::readLocalDiskFile).
+    // process: only files on a local disk are read (FileIo::readDroppedText).
     void importDroppedFiles(const std::vector<Text>& paths);
     void importIntoProfiles();
     void exitNow();
@@ -27,7 +27,7 @@ class EditorCommands {
   private:
     // The shared steps of importIntoEditor and importDroppedFiles: ask, then read with `read`, then
     // replace or append.
-    using Reader = FileIo::ReadResult (*)(const Text& path, Bytes& data);
+    using Reader = FileIo::TextRead (*)(const Text& path);
     void importFiles(const std::vector<Text>& paths, Reader read);
     // Appends the entry of a profile made meanwhile, unless the list has it already.
     void listProfileOnce(const Text& name);

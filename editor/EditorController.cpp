@@ -10,25 +10,13 @@
 #include <string>
 #include <utility>
 
-namespace {
-
-Bytes joined(const BytesToSave& save) {
-    Bytes bytes;
-    bytes.reserve(save.edited.size());
-    for (const std::string_view piece : save.pieces())
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    return bytes;
-}
-
-} // namespace
-
 EditorController::EditorController(EditorView& view) : view_(view) {}
 
 void EditorController::start() {
-    TextSource source;
-    startUpUnreadable_ = SystemHostsFile::load(source) == FileIo::ReadResult::Unreadable;
+    FileIo::TextRead read = SystemHostsFile::load();
+    startUpUnreadable_ = read.result == FileIo::ReadResult::Unreadable;
     // A text too large to hold is as unreadable as a file too large to read.
-    if (!setEditorText(std::move(source))) {
+    if (!setEditorText(std::move(read.source))) {
         startUpUnreadable_ = true;
         setEditorText(TextSource());
     }
@@ -56,7 +44,7 @@ void EditorController::takeCurrentFromEditor() {
         // Bytes a save would leave out stay in the source, so that the save still asks about them.
         if (edited.edited.everyCharacterHeld && edited.edited.droppedAfterText == 0) {
             // Held as the bytes a save would write: they decode to the same characters in half the room.
-            if (!edited.edited.unedited) source.bytes = std::make_shared<const Bytes>(joined(edited));
+            if (!edited.edited.unedited) source.bytes = std::make_shared<const Bytes>(edited.joined());
             text.reset();
         }
     }
@@ -115,9 +103,9 @@ void EditorController::onListSelectionChanged() {
     } else {
         // -1 reads as the empty name, whose profile is missing: the empty text.
         const Text name = view_.listEntryText(selection);
-        TextSource source;
-        bool unreadable = ProfileStore::read(name, source) == FileIo::ReadResult::Unreadable;
-        if (!setEditorText(std::move(source))) {
+        FileIo::TextRead read = ProfileStore::read(name);
+        bool unreadable = read.result == FileIo::ReadResult::Unreadable;
+        if (!setEditorText(std::move(read.source))) {
             unreadable = true;
             setEditorText(TextSource());
         }

@@ -1,6 +1,7 @@
 #include "offers/HeldInstaller.h"
 
 #include "core/SystemLibraries.h"
+#include "core/WidePath.h"
 
 #include <windows.h>
 // windows.h first: these rely on its types.
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace {
-std::wstring wideFromAnsi(const Text& text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
-}
 
 std::wstring finalPathOf(HANDLE file) {
     std::wstring path(MAX_PATH, L'\0');

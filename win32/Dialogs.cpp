@@ -1,6 +1,7 @@
 #include "win32/Dialogs.h"
 
 #include "win32/ControlIds.h"
+#include "win32/WindowText.h"
 
 #include <commdlg.h>
 
@@ -105,13 +106,6 @@ struct PromptState {
     Text answer;
 };
 
-Text dialogItemText(HWND dialog, int id) {
-    HWND item = GetDlgItem(dialog, id);
-    Text text(static_cast<std::size_t>(GetWindowTextLengthA(item)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(item, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 INT_PTR CALLBACK promptProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
@@ -128,7 +122,7 @@ INT_PTR CALLBACK promptProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (message == WM_COMMAND && state) {
         switch (LOWORD(wParam)) {
         case IDOK:
-            state->answer = dialogItemText(dialog, PromptId::input);
+            state->answer = windowText(GetDlgItem(dialog, PromptId::input));
             EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL: // the Cancel button, Esc and the close box

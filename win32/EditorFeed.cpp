@@ -1,22 +1,12 @@
 #include "win32/EditorFeed.h"
 
+#include "core/Clock.h"
 #include "core/TextSlices.h"
 
 #include <climits>
 #include <utility>
 
 namespace {
-
-double secondsNow() {
-    static const double frequency = [] {
-        LARGE_INTEGER f{};
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
 
 // Past the end of any text: the edit control clamps a position to its length.
 constexpr WPARAM textEnd = INT_MAX;

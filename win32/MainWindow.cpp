@@ -5,6 +5,7 @@
 #include "win32/ControlIds.h"
 #include "win32/DropFiles.h"
 #include "win32/TabRing.h"
+#include "win32/WindowText.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -115,12 +116,6 @@ UniqueMenu buildProfileMenu() {
             AppendMenuA(popup.get(), MF_STRING, static_cast<UINT_PTR>(row.command), row.text);
     }
     return popup;
-}
-
-Text windowText(HWND window) {
-    Text text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 bool keyDown(int key) {

@@ -2,6 +2,7 @@
 
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
+#include "tests/support/OnePiece.h"
 #include "tests/support/ReparsePoint.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,7 +19,7 @@ constexpr DWORD kArchive = FILE_ATTRIBUTE_ARCHIVE;
 
 // The bytes read for a profile, all of them.
 Text bytesRead(const Text& name) {
-    const TextSource source = ProfileStore::read(name);
+    const TextSource source = ProfileStore::read(name).source;
     return Text(source.data(), source.size());
 }
 
@@ -77,7 +78,7 @@ class ProfileStoreTest : public ::testing::Test {
 TEST_F(ProfileStoreTest, WithoutAFolderNothingIsListedReadWrittenOrRemoved) {
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(bytesRead("a"), "");
-    ProfileStore::write("a", "127.0.0.1 a");
+    ProfileStore::write("a", OnePiece("127.0.0.1 a"));
     EXPECT_FALSE(fileExists(diy())) << "write must not create the folder";
     EXPECT_FALSE(ProfileStore::remove("a"));
     EXPECT_TRUE(snapshot(run_.path()).empty());
@@ -136,7 +137,7 @@ TEST_F(ProfileStoreTest, ALeftoverTemporaryFileOfAKilledSaveIsNotAProfile) {
     writeFileBytes(profile("x.~saving"), "half written");
     writeFileBytes(profile("y.~SAVING"), "another's, in other letter case");
     EXPECT_EQ(listed(), std::vector<Text>{"x"});
-    ProfileStore::write("x", "new");
+    ProfileStore::write("x", OnePiece("new"));
     EXPECT_EQ(readFileBytes(profile("x")), "new");
     EXPECT_FALSE(fileExists(profile("x.~saving")));
 }
@@ -162,15 +163,15 @@ TEST_F(ProfileStoreTest, ReadKeepsEveryByteWithItsEncodingAndWriteJoinsPieces) {
                      "127.0.0.1 a\0rest",
                      20);
     writeFileBytes(profile("z"), bytes);
-    const TextSource source = ProfileStore::read("z");
+    const TextSource source = ProfileStore::read("z").source;
     EXPECT_EQ(source.encoding, TextEncoding::Utf8Bom);
     EXPECT_EQ(bytesRead("z"), bytes);
     EXPECT_EQ(source.decoded(), L"127.0.0.1 a");
     const std::string_view pieces[] = {"12", "", "7.0.0.1"};
     ProfileStore::write("z", pieces);
     EXPECT_EQ(readFileBytes(profile("z")), "127.0.0.1");
-    EXPECT_EQ(ProfileStore::read("missing").size(), 0u);
-    ProfileStore::write("z", "");
+    EXPECT_EQ(ProfileStore::read("missing").source.size(), 0u);
+    ProfileStore::write("z", OnePiece(""));
     EXPECT_TRUE(fileExists(profile("z")));
     EXPECT_EQ(readFileBytes(profile("z")), "");
 }
@@ -242,7 +243,7 @@ TEST_F(ProfileStoreTest, LinksInTheFolderAreRefusedAndNothingIsWrittenAnywhere) 
         EXPECT_EQ(snapshot(outside_.path()), outside) << what;
     };
 
-    EXPECT_FALSE(ProfileStore::write("linked", "written"));
+    EXPECT_FALSE(ProfileStore::write("linked", OnePiece("written")));
     EXPECT_FALSE(ProfileStore::remove("linked"));
     EXPECT_EQ(ProfileStore::importCopy(source, "linked"), ImportOutcome::FolderCreationFailed);
     EXPECT_EQ(ProfileStore::create("linked"), CreateOutcome::AlreadyExists);
@@ -250,7 +251,7 @@ TEST_F(ProfileStoreTest, LinksInTheFolderAreRefusedAndNothingIsWrittenAnywhere) 
 
     for (const Text& place : {diy(), profile("own")}) {
         const ReparsePointAt link(place);
-        EXPECT_FALSE(ProfileStore::write("own", "written")) << place;
+        EXPECT_FALSE(ProfileStore::write("own", OnePiece("written"))) << place;
         EXPECT_FALSE(ProfileStore::remove("own")) << place;
         EXPECT_EQ(ProfileStore::importCopy(source, "own"), ImportOutcome::FolderCreationFailed) << place;
         EXPECT_GT(link.queries(), 0) << place;
@@ -261,11 +262,11 @@ TEST_F(ProfileStoreTest, LinksInTheFolderAreRefusedAndNothingIsWrittenAnywhere) 
         EXPECT_EQ(ProfileStore::create("own"), CreateOutcome::Failed) << "not taken in a folder of ours";
         EXPECT_EQ(ProfileStore::create("fresh"), CreateOutcome::Failed);
         EXPECT_EQ(ProfileStore::importCopy(source, "fresh"), ImportOutcome::FolderCreationFailed);
-        EXPECT_FALSE(ProfileStore::write("fresh", "written"));
+        EXPECT_FALSE(ProfileStore::write("fresh", OnePiece("written")));
         nothingChanged("a linked folder");
     }
 
-    EXPECT_TRUE(ProfileStore::write("own", "written")) << "the same profile, plain again";
+    EXPECT_TRUE(ProfileStore::write("own", OnePiece("written"))) << "the same profile, plain again";
     EXPECT_EQ(ProfileStore::create("fresh"), CreateOutcome::Created);
 }
 
@@ -287,7 +288,7 @@ TEST_P(HostileNameTest, TouchesNoFileAnywhere) {
 
     EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Failed);
     EXPECT_EQ(snapshot(run_.path()), before) << "create";
-    ProfileStore::write(name, "written");
+    ProfileStore::write(name, OnePiece("written"));
     EXPECT_EQ(snapshot(run_.path()), before) << "write";
     EXPECT_FALSE(ProfileStore::remove(name));
     EXPECT_EQ(snapshot(run_.path()), before) << "remove";
@@ -317,7 +318,7 @@ TEST_P(AcceptedNameTest, WorksInsideTheFolder) {
 
     EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created);
     EXPECT_EQ(ProfileStore::create(name), CreateOutcome::AlreadyExists);
-    ProfileStore::write(name, "written");
+    ProfileStore::write(name, OnePiece("written"));
     EXPECT_EQ(bytesRead(name), "written");
     EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied);
     EXPECT_EQ(bytesRead(name), "imported");
@@ -347,7 +348,7 @@ TEST_F(ProfileStoreTest, ProfilesAtTheEdgeOfThePathLimitSaveAndImport) {
         const Text name(length - diy().size() - 1, 'p');
         ASSERT_EQ(profile(name).size(), length);
         EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Created) << length;
-        EXPECT_TRUE(ProfileStore::write(name, "written")) << length;
+        EXPECT_TRUE(ProfileStore::write(name, OnePiece("written"))) << length;
         EXPECT_EQ(bytesRead(name), "written") << length;
         EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied) << length;
         EXPECT_EQ(bytesRead(name), "imported") << length;
@@ -368,22 +369,22 @@ TEST_F(ProfileStoreTest, WriteReportsWhetherTheProfileWasSaved) {
         CreateFileA(profile("locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
 
-    EXPECT_FALSE(ProfileStore::write("locked", "new"));
-    EXPECT_FALSE(ProfileStore::write("read-only", "new"));
-    EXPECT_FALSE(ProfileStore::write("hidden", "new"));
-    EXPECT_FALSE(ProfileStore::write(tooLong, "new"));
+    EXPECT_FALSE(ProfileStore::write("locked", OnePiece("new")));
+    EXPECT_FALSE(ProfileStore::write("read-only", OnePiece("new")));
+    EXPECT_FALSE(ProfileStore::write("hidden", OnePiece("new")));
+    EXPECT_FALSE(ProfileStore::write(tooLong, OnePiece("new")));
     EXPECT_EQ(ProfileStore::create(tooLong), CreateOutcome::Failed) << "what cannot be saved cannot be made";
-    EXPECT_FALSE(ProfileStore::write("x.~SAVING", "new"));
+    EXPECT_FALSE(ProfileStore::write("x.~SAVING", OnePiece("new")));
     holder.reset();
     EXPECT_EQ(snapshot(run_.path()), before);
 
-    EXPECT_TRUE(ProfileStore::write("ok", "new"));
-    EXPECT_TRUE(ProfileStore::write("fresh", "made"));
+    EXPECT_TRUE(ProfileStore::write("ok", OnePiece("new")));
+    EXPECT_TRUE(ProfileStore::write("fresh", OnePiece("made")));
     EXPECT_EQ(readFileBytes(profile("ok")), "new");
     EXPECT_EQ(readFileBytes(profile("fresh")), "made");
 
     HostsPaths::setRunDirectory(run_ / "missing");
-    EXPECT_FALSE(ProfileStore::write("ok", "new")) << "no folder";
+    EXPECT_FALSE(ProfileStore::write("ok", OnePiece("new"))) << "no folder";
 }
 
 TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
@@ -415,9 +416,9 @@ TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
         {"utf32be", FileIo::ReadResult::Unreadable, L""},
     };
     for (const auto& c : cases) {
-        TextSource source = TextSource::ansi("stale");
-        EXPECT_EQ(ProfileStore::read(c.name, source), c.result) << c.name;
-        EXPECT_EQ(source.decoded(), c.text) << c.name;
+        const FileIo::TextRead read = ProfileStore::read(c.name);
+        EXPECT_EQ(read.result, c.result) << c.name;
+        EXPECT_EQ(read.source.decoded(), c.text) << c.name;
     }
 }
 

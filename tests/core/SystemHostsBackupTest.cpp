@@ -5,6 +5,7 @@
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "tests/support/FileState.h"
+#include "tests/support/OnePiece.h"
 #include "tests/support/ReparsePoint.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,7 +38,7 @@ class SystemHostsBackupTest : public ::testing::Test {
 
     Text hosts() const { return windows_.path() + "\\system32\\drivers\\etc\\hosts"; }
     Text backup() const { return run_ / "diy" + "\\" + SystemHostsBackup::profileName; }
-    static KeepOutcome keep(const Text& text) { return SystemHostsBackup::keepReplacedBytes(text); }
+    static KeepOutcome keep(const Text& text) { return SystemHostsBackup::keepReplacedBytes(OnePiece(text)); }
 
     TempFolder windows_{"win"};
     TempFolder run_{"run"};
@@ -73,7 +74,7 @@ TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
     std::vector<Text> listed;
     ProfileStore::list([&](const Text& name) { listed.push_back(name); });
     EXPECT_EQ(listed, std::vector<Text>{SystemHostsBackup::profileName});
-    EXPECT_EQ(ProfileStore::read(SystemHostsBackup::profileName).decoded(), L"127.0.0.1 own\r\n");
+    EXPECT_EQ(ProfileStore::read(SystemHostsBackup::profileName).source.decoded(), L"127.0.0.1 own\r\n");
 
     // The next save replaces the preset, which differs from the text only past its zero byte.
     ASSERT_TRUE(SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -81,6 +82,12 @@ TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
     EXPECT_EQ(keep("0.0.0.0 preset"), KeepOutcome::Replaced);
     EXPECT_EQ(readFileBytes(backup()), Text("0.0.0.0 preset\0", 15));
     EXPECT_EQ(readFileBytes(hosts()), Text("0.0.0.0 preset\0", 15)) << "the hosts file is not touched";
+
+    // Bytes the editor refuses to read (UTF-32) are the user's all the same, and kept as they are.
+    const Text utf32("\xFF\xFE\0\0a\0\0\0", 8);
+    writeFileBytes(hosts(), utf32);
+    EXPECT_EQ(keep("0.0.0.0 preset"), KeepOutcome::Replaced);
+    EXPECT_EQ(readFileBytes(backup()), utf32);
 }
 
 bool failingWrite(void*, const char*, unsigned long, unsigned long* written) {

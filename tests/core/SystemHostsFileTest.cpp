@@ -3,6 +3,7 @@
 #include "core/FileIo.h"
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
+#include "tests/support/OnePiece.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +44,14 @@ class SystemHostsFileTest : public ::testing::Test {
 };
 
 TEST_F(SystemHostsFileTest, LoadKeepsEveryByteAndTheTextEndsAtTheFirstZeroByte) {
-    EXPECT_EQ(SystemHostsFile::load().size(), 0u);
+    const FileIo::TextRead missing = SystemHostsFile::load();
+    EXPECT_EQ(missing.result, FileIo::ReadResult::Missing);
+    EXPECT_EQ(missing.source.size(), 0u);
     const Text bytes("127.0.0.1 a\r\n\0tail", 18);
     writeFileBytes(hosts(), bytes);
-    const TextSource source = SystemHostsFile::load();
+    const FileIo::TextRead read = SystemHostsFile::load();
+    EXPECT_EQ(read.result, FileIo::ReadResult::Read);
+    const TextSource& source = read.source;
     EXPECT_EQ(source.encoding, TextEncoding::Ansi);
     EXPECT_EQ(Text(source.data(), source.size()), bytes);
     EXPECT_EQ(source.decoded(), L"127.0.0.1 a\r\n");
@@ -54,7 +59,7 @@ TEST_F(SystemHostsFileTest, LoadKeepsEveryByteAndTheTextEndsAtTheFirstZeroByte) 
 
 // The whole save as a caller runs it: write, then (once the outcome is shown) mark System.
 SaveOutcome save(const Text& text) {
-    const SaveOutcome outcome = SystemHostsFile::write(text);
+    const SaveOutcome outcome = SystemHostsFile::write(OnePiece(text));
     SystemHostsFile::markSystem();
     return outcome;
 }
@@ -63,7 +68,7 @@ TEST_F(SystemHostsFileTest, WriteClearsTheAttributesAndOnlyTheMarkMakesTheFileSy
     writeFileBytes(hosts(), "old");
     SetFileAttributesA(hosts().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     const Text text = "# \xB5\xB1\xC7\xB0\r\n127.0.0.1 x"; // GBK and CR LF, no final line break
-    EXPECT_EQ(SystemHostsFile::write(text), SaveOutcome::Saved);
+    EXPECT_EQ(SystemHostsFile::write(OnePiece(text)), SaveOutcome::Saved);
     EXPECT_EQ(FileIo::getAttributes(hosts()) & 0x07, 0); // not yet System between the steps
     EXPECT_EQ(readFileBytes(hosts()), text);
     SystemHostsFile::markSystem();
@@ -93,7 +98,7 @@ TEST_F(SystemHostsFileTest, LoadAndSaveFollowTheirOwnVariables) {
     TempFolder other{"root"};
     writeFileBytes(hosts(), "written side");
     SetEnvironmentVariableA("systemroot", other.path().c_str());
-    EXPECT_EQ(SystemHostsFile::load().size(), 0u); // nothing under the other root
+    EXPECT_EQ(SystemHostsFile::load().result, FileIo::ReadResult::Missing); // nothing under the other root
     EXPECT_EQ(save("saved"), SaveOutcome::Saved);
     EXPECT_EQ(readFileBytes(hosts()), "saved");
 }

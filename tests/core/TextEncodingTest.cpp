@@ -1,9 +1,12 @@
 #include "core/TextEncoding.h"
+
+#include "core/TextSource.h"
 #include "tests/support/EncodedBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,8 +27,11 @@ TextEncoding detect(const std::string& s) {
 std::wstring decode(const std::string& s, TextEncoding e) {
     return decodeText(s.data(), s.size(), e);
 }
+// The bytes a save of `text` writes, its pieces joined.
 EncodedText edited(const std::wstring& text, const std::string& original, TextEncoding e) {
-    return encodeEdited(text, original.data(), original.size(), e);
+    const BytesToSave save{std::make_shared<const Bytes>(original.begin(), original.end()),
+                           spliceEdited(text, original.data(), original.size(), e)};
+    return {save.joined(), save.edited.everyCharacterHeld};
 }
 
 const char* nameOf(TextEncoding e) {

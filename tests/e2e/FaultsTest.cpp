@@ -1,5 +1,6 @@
 // The real Quillane.exe under faults and hostile input: a save killed midway, locked and missing places,
 // hostile profile names, hostile files and drops, and a very large profile folder.
+#include "core/Clock.h"
 #include "core/FileIo.h"
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
@@ -117,17 +118,13 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
         launch();
         ASSERT_TRUE(waitUntil([&] { return editorLength() == newText.size(); }, 120000));
     };
-    LARGE_INTEGER frequency{}, started{}, now{};
-    QueryPerformanceFrequency(&frequency);
-    const auto elapsedMs = [&] {
-        QueryPerformanceCounter(&now);
-        return double(now.QuadPart - started.QuadPart) * 1000.0 / double(frequency.QuadPart);
-    };
+    double started = 0;
+    const auto elapsedMs = [&] { return (secondsNow() - started) * 1000.0; };
 
     // One whole save first, to measure the window from the press to the box.
     startReady();
     ASSERT_FALSE(HasFailure());
-    QueryPerformanceCounter(&started);
+    started = secondsNow();
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     std::optional<Box> box = waitForMessageBox(processId(), 30000);
     const double saveWindowMs = elapsedMs();
@@ -152,7 +149,7 @@ TEST_F(Faults, SaveKilledAtRandomMomentsLeavesTheOldOrTheNewContentWhole) {
         // Moments spread evenly over the window (and a little past the box), each jittered within its slot.
         const double slot = saveWindowMs * 1.1 / runs;
         const double moment = slot * (run + std::uniform_real_distribution<double>(0, 1)(random));
-        QueryPerformanceCounter(&started);
+        started = secondsNow();
         PostMessageA(saveSystem, BM_CLICK, 0, 0);
         while (elapsedMs() < moment) {
         }

@@ -1,4 +1,5 @@
 // Prints what typing and switching entries cost in a hosts text of 500,000 lines; not run by CTest.
+#include "core/Clock.h"
 #include "editor/EditorController.h"
 #include "tests/editor/FakeView.h"
 
@@ -7,19 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-// <chrono> does not compile with the GBK execution character set of GCC 12, so the counter is used.
 namespace {
 
-long long now() {
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart;
-}
-
-double millisecondsSince(long long start) {
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now() - start) * 1000.0 / static_cast<double>(frequency.QuadPart);
+double millisecondsSince(double start) {
+    return (secondsNow() - start) * 1000.0;
 }
 
 } // namespace
@@ -37,13 +29,13 @@ int main() {
 
     FakeView view;
     EditorController controller(view);
-    long long start = now();
+    double start = secondsNow();
     controller.setEditorText(TextSource::detected(Bytes(text.begin(), text.end())));
     std::printf("lines %d, bytes %zu\n", lines, text.size());
     std::printf("start-up setEditorText: %.2f ms\n", millisecondsSince(start));
 
     // A keystroke changes the control's text in place; the controller hears only of the change.
-    start = now();
+    start = secondsNow();
     for (int i = 0; i < keystrokes; ++i) {
         wchar_t& c = view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()];
         if (c != L'\r' && c != L'\n') c = L'x';
@@ -53,11 +45,11 @@ int main() {
     std::printf("keystroke under entry 0: %.3f us each (%d keystrokes, %d editor reads)\n",
                 typing * 1000.0 / keystrokes, keystrokes, view.editorReads);
 
-    start = now();
+    start = secondsNow();
     const WideText copy = view.editorText();
     std::printf("one copy of the editor text, for comparison: %.2f ms\n", millisecondsSince(start));
 
-    start = now();
+    start = secondsNow();
     view.selection = 1;
     controller.onListSelectionChanged();
     view.selection = 0;
@@ -90,7 +82,7 @@ int main() {
         }
         for (auto at = edit.lines.rbegin(); at != edit.lines.rend(); ++at)
             edited.insert(lineStart(*at), 1, L'#');
-        start = now();
+        start = secondsNow();
         const EditedBytes pieces = source.splice(edited);
         const double took = millisecondsSince(start);
         std::printf("save, %s: %.2f ms to match, %zu pieces, %zu new bytes\n", edit.name, took,

@@ -4,6 +4,8 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/EncodedBytes.h"
 
+#include "Version.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -766,7 +768,9 @@ TEST_F(EditorCommandsTest, InformationBoxes) {
         "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
         MessageButtons::Ok, "", MessageResult::Ok);
     commands.showUsage();
-    view.expectMessage("Quillane\r\n版本：1.0.0.5", MessageButtons::Ok, "关于", MessageResult::Ok);
+    // The version the build was configured with.
+    view.expectMessage("Quillane\r\n版本：" QUILLANE_VERSION_TEXT, MessageButtons::Ok, "关于",
+                       MessageResult::Ok);
     commands.showAbout();
 }
 

@@ -693,7 +693,7 @@ void runXClientDrop(POINT at, const std::vector<Text>& paths, BoxAnswerer& boxes
                 return FileIo::getAttributes(result) >= 0;
             },
             4 * defaultTimeout);
-        const Bytes said = ended ? FileIo::readAll(result) : Bytes();
+        const Bytes said = ended ? FileIo::readBytes(result).bytes : Bytes();
         Text verdict = ended ? Text(said.begin(), said.end()) : Text("no verdict from the X client");
         while (!verdict.empty() && verdict.back() == '\n')
             verdict.pop_back();
@@ -793,7 +793,7 @@ DWORD integrityLevelOf(DWORD processId) {
 SystemHostsGuard::SystemHostsGuard() {
     existed_ = FileIo::getAttributes(path()) >= 0;
     if (!existed_) return;
-    saved_ = FileIo::readAll(path());
+    saved_ = FileIo::readBytes(path()).bytes;
     // Restored under its own spelling, which a removal in between would otherwise lose.
     WIN32_FIND_DATAA entry{};
     UniqueFindHandle search(FindFirstFileA(path().c_str(), &entry));
@@ -812,7 +812,7 @@ Text SystemHostsGuard::path() {
 
 void SystemHostsGuard::write(const Text& bytes) {
     FileIo::setAttributes(path(), 0);
-    FileIo::writeAll(path(), FileIo::bytesFromText(bytes));
+    FileIo::writeAll(path(), Bytes(bytes.begin(), bytes.end()));
 }
 
 void SystemHostsGuard::remove() {
