@@ -25,7 +25,7 @@ void EditorCommands::saveToSystem() {
     const auto pieces = save->pieces();
     // The replaced text stays to be had back; when it cannot be kept, the save goes on all the same.
     if (SystemHostsBackup::keepReplacedBytes(pieces) == SystemHostsBackup::KeepOutcome::Created)
-        listProfileOnce(SystemHostsBackup::profileName);
+        controller_.listProfileOnce(SystemHostsBackup::profileName);
     if (SystemHostsFile::write(pieces) == SaveOutcome::Saved) {
         controller_.onSaved();
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
@@ -34,16 +34,6 @@ void EditorCommands::saveToSystem() {
     }
     // Only once the box is dismissed, and on both outcomes.
     SystemHostsFile::markSystem();
-}
-
-void EditorCommands::listProfileOnce(const Text& name) {
-    // Profile names are never empty, so the first empty entry text is past the end of the list.
-    for (int i = BuiltinTexts::ListEntry::firstProfile;; ++i) {
-        const Text entry = view_.listEntryText(i);
-        if (entry == name) return;
-        if (entry.empty()) break;
-    }
-    view_.appendListEntry(name);
 }
 
 void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
@@ -117,10 +107,6 @@ void EditorCommands::importIntoProfiles() {
     }
 }
 
-void EditorCommands::exitNow() {
-    view_.exitProgram();
-}
-
 void EditorCommands::showUsage() {
     view_.showMessage(
         "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
@@ -129,10 +115,6 @@ void EditorCommands::showUsage() {
 
 void EditorCommands::showAbout() {
     view_.showMessage("Quillane\r\n版本：" QUILLANE_VERSION_TEXT, MessageButtons::Ok, "关于");
-}
-
-void EditorCommands::onListRightButton(int x, int y) {
-    view_.showProfileMenu(x, y);
 }
 
 void EditorCommands::deleteProfile() {
@@ -167,7 +149,7 @@ void EditorCommands::newProfile() {
     }
     switch (ProfileStore::create(name)) {
     case CreateOutcome::Created:
-        view_.appendListEntry(name);
+        controller_.listProfileOnce(name);
         break;
     case CreateOutcome::AlreadyExists:
         view_.showMessage("该名称已存在", MessageButtons::Ok);

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
-// keep no state; they run on the UI thread.
+// keep no state and reach the controller's only through its operations; they run on the UI thread.
 class EditorCommands {
   public:
     EditorCommands(EditorView& view, EditorController& controller);
@@ -17,10 +17,8 @@ class EditorCommands {
     // process: only files on a local disk are read (FileIo::readLocalDiskFile).
     void importDroppedFiles(const std::vector<Text>& paths);
     void importIntoProfiles();
-    void exitNow();
     void showUsage();
     void showAbout();
-    void onListRightButton(int x, int y);
     void deleteProfile();
     void newProfile();
 
@@ -29,8 +27,6 @@ class EditorCommands {
     // replace or append.
     using Reader = FileIo::ReadResult (*)(const Text& path, Bytes& data);
     void importFiles(const std::vector<Text>& paths, Reader read);
-    // Appends the entry of a profile made meanwhile, unless the list has it already.
-    void listProfileOnce(const Text& name);
 
     EditorView& view_;
     EditorController& controller_;

@@ -40,8 +40,23 @@ void EditorController::reportStartUpRead() {
     view_.showMessage("无法读取文件：" + HostsPaths::systemHostsReadPath(), MessageButtons::Ok);
 }
 
-void EditorController::listProfiles(const std::function<void(const Text&)>& append) {
-    ProfileStore::list(append);
+void EditorController::onProfilesListed(std::span<const Text> names, bool complete) {
+    for (const Text& name : names)
+        if (!listedMeanwhile_.contains(name)) view_.appendListEntry(name);
+    if (!complete) return;
+    listingComplete_ = true;
+    listedMeanwhile_.clear();
+}
+
+void EditorController::listProfileOnce(const Text& name) {
+    if (!listingComplete_) listedMeanwhile_.insert(name);
+    // Profile names are never empty, so the first empty entry text is past the end of the list.
+    for (int i = BuiltinTexts::ListEntry::firstProfile;; ++i) {
+        const Text entry = view_.listEntryText(i);
+        if (entry == name) return;
+        if (entry.empty()) break;
+    }
+    view_.appendListEntry(name);
 }
 
 void EditorController::takeCurrentFromEditor() {

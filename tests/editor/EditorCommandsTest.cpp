@@ -738,27 +738,17 @@ TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
 
 // ---- the rest
 
-TEST_F(EditorCommandsTest, RightButtonOpensTheMenuAndTheMenuActsOnTheSelectedEntry) {
+// The context menu opens over any entry; its items act on the selected one.
+TEST_F(EditorCommandsTest, TheProfileMenuActsOnTheSelectedEntry) {
     writeProfile("p", "profile p");
     writeProfile("q", "profile q");
     addProfileEntry("p");
     addProfileEntry("q");
     select(2);
-    commands.onListRightButton(5, 40); // over "q"
-    EXPECT_EQ(view.profileMenus, (std::vector<std::pair<int, int>>{{5, 40}}));
-    EXPECT_EQ(view.selection, 2);
-    EXPECT_EQ(view.editor, L"profile p");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
-}
-
-TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
-    load("system");
-    tickManualEdit(true);
-    type(L"unsaved");
-    commands.exitNow();
-    EXPECT_EQ(view.exitCalls, 1);
-    EXPECT_TRUE(view.dialogs.empty());
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_EQ(view.editor, L"profile p");
 }
 
 TEST_F(EditorCommandsTest, InformationBoxes) {
