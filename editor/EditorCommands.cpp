@@ -36,6 +36,22 @@ void EditorCommands::saveToSystem() {
     SystemHostsFile::markSystem();
 }
 
+void EditorCommands::fillXpDefault() {
+    controller_.setEditorText(TextSource::ansi(BuiltinTexts::xpDefaultText()));
+}
+
+void EditorCommands::saveProfile() {
+    const Text name = view_.listEntryText(view_.listSelection());
+    // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
+    if (name.empty()) return;
+    const std::optional<BytesToSave> save = controller_.bytesToSave();
+    if (!save) return;
+    if (ProfileStore::write(name, save->pieces()))
+        controller_.onSaved();
+    else
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+}
+
 void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
     const MessageResult answer = view_.showMessage("追加到编辑框尾部么??", MessageButtons::YesNoCancel);
     if (answer != MessageResult::Yes && answer != MessageResult::No) return;

@@ -6,12 +6,17 @@
 #include <vector>
 
 // The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
-// keep no state and reach the controller's only through its operations; they run on the UI thread.
+// keep no state and reach the controller's only through its operations (see EditorController); they run on
+// the UI thread.
 class EditorCommands {
   public:
     EditorCommands(EditorView& view, EditorController& controller);
 
     void saveToSystem();
+    // 按钮2: the editor's text to the selected profile.
+    void saveProfile();
+    // 按钮29.
+    void fillXpDefault();
     void importIntoEditor();
     // The paths of one drop, in its order; a drop that names no file does nothing. They come from another
     // process: only files on a local disk are read (FileIo::readLocalDiskFile).

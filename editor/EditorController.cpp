@@ -147,22 +147,6 @@ void EditorController::onManualEditToggled() {
     view_.setEditorReadOnly(!view_.isManualEditChecked());
 }
 
-void EditorController::onFillXpDefault() {
-    setEditorText(TextSource::ansi(BuiltinTexts::xpDefaultText()));
-}
-
-void EditorController::onSaveProfile() {
-    const Text name = view_.listEntryText(view_.listSelection());
-    // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
-    if (name.empty()) return;
-    const std::optional<BytesToSave> save = bytesToSave();
-    if (!save) return;
-    if (ProfileStore::write(name, save->pieces()))
-        onSaved();
-    else
-        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
-}
-
 std::optional<BytesToSave> EditorController::bytesToSave() {
     savedAsUtf8_.reset();
     const WideText text = view_.editorText();

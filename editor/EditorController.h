@@ -7,10 +7,10 @@
 #include <span>
 
 // Holds the window state that lasts between events (the Current buffer, where the text shown and the
-// Current buffer came from, the listing under way) and makes every decision about the editor. The line
-// with EditorCommands: a reaction that reads or changes this state is the controller's; a flow that only
-// uses the controller's operations, however much file work it does, is a command. Every operation runs on
-// the UI thread.
+// Current buffer came from, the listing under way) and reacts to the list and the editor: a selection, a
+// change of the text, the lock box. The line with EditorCommands: every button, menu item and drop is a
+// command, a flow that uses the controller's operations and keeps no state. Every operation runs on the
+// UI thread.
 class EditorController {
   public:
     explicit EditorController(EditorView& view);
@@ -32,8 +32,6 @@ class EditorController {
     // A change the user made to the editor's text.
     void onEditorTextChanged();
     void onManualEditToggled();
-    void onFillXpDefault();
-    void onSaveProfile();
     // The only way to replace the editor's text: writes it, then runs the text-changed reaction once. The
     // text keeps `source`: its encoding, and its bytes for every character decoded from them.
     void setEditorText(WideText text, TextSource source);

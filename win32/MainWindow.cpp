@@ -1,7 +1,5 @@
 #include "win32/MainWindow.h"
 
-#include "core/BuiltinTexts.h"
-#include "core/TextEncoding.h"
 #include "win32/ControlIds.h"
 #include "win32/DropFiles.h"
 #include "win32/MainWindowLayout.h"
@@ -63,10 +61,10 @@ int modifiersDown() {
 } // namespace
 
 // The routing table: every way into the program, one row each, with the one reaction it starts. A new menu
-// item, control notification or keyboard shortcut is one row here. Reactions go to the controller when
-// they read or change the state it keeps between events, and to the commands when they are flows that
-// only use its operations (EditorController.h); the window itself only shows the context menu, closes,
-// moves the focus and takes one drop at a time. Until connect(), a row reaches nothing.
+// item, control notification or keyboard shortcut is one row here. The list and the editor go to the
+// controller, every button, menu item and drop to the commands (EditorController.h draws the line); the
+// window itself only shows the context menu, closes, moves the focus and takes one drop at a time. Until
+// connect(), a row reaches nothing.
 struct MainWindow::Routes {
     using Reaction = void (*)(MainWindow& window);
     struct ControlRoute {
@@ -117,6 +115,7 @@ const MenuRow MainWindow::Routes::menu[] = {
     // At once, exit code 0: no close sequence, nothing asked or saved.
     {1, "退出", [](MainWindow&) { ExitProcess(0); }},
     {0, "持续运营计划 - 推荐"},
+    // The partner offers, as connected at start-up.
     {1, "Kalvex", offer<&OfferActions::makerTool>},
     {1, "暴风影音", offer<&OfferActions::videoPlayer>},
     {0, "帮助"},
@@ -135,8 +134,8 @@ const MainWindow::Routes::ControlRoute MainWindow::Routes::controls[] = {
          if (!window.feed_.writing()) controller<&EditorController::onEditorTextChanged>(window);
      }},
     {ControlId::manualEditBox, BN_CLICKED, controller<&EditorController::onManualEditToggled>},
-    {ControlId::saveProfileButton, BN_CLICKED, controller<&EditorController::onSaveProfile>},
-    {ControlId::fillXpButton, BN_CLICKED, controller<&EditorController::onFillXpDefault>},
+    {ControlId::saveProfileButton, BN_CLICKED, commands<&EditorCommands::saveProfile>},
+    {ControlId::fillXpButton, BN_CLICKED, commands<&EditorCommands::fillXpDefault>},
     {ControlId::saveSystemButton, BN_CLICKED, commands<&EditorCommands::saveToSystem>},
 };
 
@@ -160,6 +159,7 @@ const MainWindow::Routes::Events MainWindow::Routes::events{
         [](MainWindow& window, std::span<const Text> names, bool complete) {
             if (window.controller_) window.controller_->onProfilesListed(names, complete);
         },
+    // The start-up and shutdown sequence connects the close-time offer here, and the end of the loop below.
     .closing =
         [](MainWindow& window) {
             if (window.lifecycle_.closing) window.lifecycle_.closing();
@@ -194,39 +194,10 @@ void MainWindow::connect(EditorController& controller, EditorCommands& commands,
 }
 
 bool MainWindow::createHidden() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = instance_;
-    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    windowClass.lpszClassName = mainWindowClass;
-    windowClass.hIcon = LoadIconA(instance_, "DEFAULT_ICON");
-    RegisterClassExA(&windowClass); // an earlier registration of the same class serves as well
-
     UniqueMenu menuBar = buildMenuBar(Routes::menu);
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
-    CreateWindowExA(0, mainWindowClass, "Quillane",
-                    WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x, y, windowWidth,
-                    windowHeight, nullptr, menuBar.get(), instance_, this);
+    createMainWindow(instance_, windowProcedure, menuBar.get(), this); // the thunk keeps its handle
     if (!window_) return false;
     menuBar_ = menuBar.release(); // the window destroys its menu
-
-    SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
-    // Shared icons from the executable's resources: the system frees them.
-    auto icon = [this](int size) {
-        return reinterpret_cast<LPARAM>(
-            LoadImageA(instance_, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
-    };
-    SendMessageA(window_.get(), WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
-    SendMessageA(window_.get(), WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
-    RECT frame{};
-    GetWindowRect(window_.get(), &frame);
-    if (frame.right - frame.left != windowWidth || frame.bottom - frame.top != windowHeight)
-        MoveWindow(window_.get(), x, y, windowWidth, windowHeight, FALSE);
-
     ControlHandles made{};
     if (!createControls(window_.get(), instance_, made)) return false;
     saveProfileButton_ = controlOf(made, ControlId::saveProfileButton);
@@ -240,19 +211,7 @@ bool MainWindow::createHidden() {
     passChildMessagesToParent(profileGroup_);
     passChildMessagesToParent(editorGroup_);
     watchRightButton(profileList_, &listRightButton_);
-
-    const Text& initialText = BuiltinTexts::initialEditorText();
-    if (!initialText.empty())
-        SetWindowTextW(editor_,
-                       decodeText(initialText.data(), initialText.size(), TextEncoding::Ansi).c_str());
-    for (const Text& entry : BuiltinTexts::initialListItems())
-        SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    const LRESULT itemHeight = SendMessageA(profileList_, LB_GETITEMHEIGHT, 0, 0);
-    SendMessageA(profileList_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight + 1, 0));
-    SendMessageA(profileList_, LB_SETCURSEL, 0, 0); // sends no LBN_SELCHANGE
-    SendMessageA(editor_, EM_LIMITTEXT, 0, 0);
-    SendMessageA(editor_, EM_SETSEL, 0, 0);
-    SendMessageA(editor_, EM_SCROLLCARET, 0, 0);
+    putInFormState(profileList_, editor_);
     return true;
 }
 

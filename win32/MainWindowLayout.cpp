@@ -1,5 +1,8 @@
 #include "win32/MainWindowLayout.h"
 
+#include "core/BuiltinTexts.h"
+#include "core/TextEncoding.h"
+
 #include <commctrl.h>
 
 #include <cstring>
@@ -55,6 +58,38 @@ LRESULT CALLBACK rightButtonProcedure(HWND window, UINT message, WPARAM wParam, 
 }
 
 } // namespace
+
+HWND createMainWindow(HINSTANCE instance, WNDPROC procedure, HMENU menuBar, void* param) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = mainWindowClass;
+    windowClass.hIcon = LoadIconA(instance, "DEFAULT_ICON");
+    RegisterClassExA(&windowClass); // an earlier registration of the same class serves as well
+
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
+    HWND window = CreateWindowExA(0, mainWindowClass, "Quillane",
+                                  WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x, y,
+                                  windowWidth, windowHeight, nullptr, menuBar, instance, param);
+    if (!window) return nullptr;
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    // Shared icons from the executable's resources: the system frees them.
+    auto icon = [instance](int size) {
+        return reinterpret_cast<LPARAM>(
+            LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
+    };
+    SendMessageA(window, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
+    SendMessageA(window, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    if (frame.right - frame.left != windowWidth || frame.bottom - frame.top != windowHeight)
+        MoveWindow(window, x, y, windowWidth, windowHeight, FALSE);
+    return window;
+}
 
 // One popup per visible level-0 row; the hidden row and its items stay off the bar.
 UniqueMenu buildMenuBar(std::span<const MenuRow> tree) {
@@ -129,6 +164,21 @@ HWND controlOf(const ControlHandles& made, int id) {
     for (std::size_t i = 0; i < made.size(); ++i)
         if (controlLayout[i].id == id) return made[i];
     return nullptr;
+}
+
+void putInFormState(HWND list, HWND editor) {
+    const Text& initialText = BuiltinTexts::initialEditorText();
+    if (!initialText.empty())
+        SetWindowTextW(editor,
+                       decodeText(initialText.data(), initialText.size(), TextEncoding::Ansi).c_str());
+    for (const Text& entry : BuiltinTexts::initialListItems())
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    const LRESULT itemHeight = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    SendMessageA(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight + 1, 0));
+    SendMessageA(list, LB_SETCURSEL, 0, 0); // sends no LBN_SELCHANGE
+    SendMessageA(editor, EM_LIMITTEXT, 0, 0);
+    SendMessageA(editor, EM_SETSEL, 0, 0);
+    SendMessageA(editor, EM_SCROLLCARET, 0, 0);
 }
 
 void passChildMessagesToParent(HWND groupBox) {

@@ -15,6 +15,10 @@ class MainWindow;
 constexpr int windowWidth = 661;
 constexpr int windowHeight = 484;
 
+// Creates the main window, invisible, with the form's title, styles, size and centred position, its font
+// and icons, and `menuBar`; `procedure` gets `param` on WM_NCCREATE. Null on failure.
+HWND createMainWindow(HINSTANCE instance, WNDPROC procedure, HMENU menuBar, void* param);
+
 // A row of the menu tree: level 0 is a popup on the menu bar, level 1 an item of the popup above it,
 // which runs `reaction` when chosen. A hidden popup stays off the bar: its items form the profile list's
 // context menu. An item's command number is menuCommand of its place (win32/ControlIds.h).
@@ -74,6 +78,9 @@ using ControlHandles = std::array<HWND, std::size(controlLayout)>;
 bool createControls(HWND window, HINSTANCE instance, ControlHandles& made);
 // The handle of the control `id` among those made.
 HWND controlOf(const ControlHandles& made, int id);
+
+// The list's fixed entries with entry 0 selected, and the empty editor with the caret at its start.
+void putInFormState(HWND list, HWND editor);
 
 // The standard group box keeps its children's notifications and colour questions to itself: this one
 // passes them to its parent, and fills its inside with the window's background.

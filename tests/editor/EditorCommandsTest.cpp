@@ -135,10 +135,10 @@ TEST_F(EncodingTest, ASavesTheBytesItWasReadAsAndChangesOnlyTheEditedLine) {
 
         writeProfile("p", original);
         select(profile);
-        controller.onSaveProfile();
+        commands.saveProfile();
         EXPECT_EQ(profileOnDisk("p"), original) << c.name << ", unedited profile";
         edit(withSecondLine(view.editor, newLine));
-        controller.onSaveProfile();
+        commands.saveProfile();
         EXPECT_EQ(profileOnDisk("p"), edited) << c.name << ", edited profile";
     }
 }
@@ -262,10 +262,10 @@ TEST_F(EncodingTest, ACharacterTheEncodingCannotHoldIsSavedOnlyAfterTheQuestion)
     select(addProfileEntry("p")); // after the profile that keeps the replaced system text
     edit(L"# 中文 한");
     view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
-    controller.onSaveProfile();
+    commands.saveProfile();
     EXPECT_EQ(profileOnDisk("p"), "# 中文");
     view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
-    controller.onSaveProfile();
+    commands.saveProfile();
     const Text profileAsUtf8 = utf8(u8"# 中文 한");
     EXPECT_EQ(profileOnDisk("p"), profileAsUtf8);
 

@@ -187,7 +187,7 @@ TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZ
     load("system");
 
     select(2);
-    controller.onFillXpDefault();
+    commands.fillXpDefault();
     EXPECT_EQ(view.editor, wide(BuiltinTexts::xpDefaultText()));
     EXPECT_TRUE(view.saveProfileEnabled);
     EXPECT_EQ(view.selection, 2);
@@ -195,7 +195,7 @@ TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZ
     EXPECT_EQ(profileOnDisk("p"), "profile p");
 
     select(0);
-    controller.onFillXpDefault();
+    commands.fillXpDefault();
     EXPECT_TRUE(view.editorReadOnly); // works while locked
     select(2);
     select(0);
@@ -231,7 +231,7 @@ TEST_F(EditorControllerTest, SelectingAProfileAgainReadsItsFileAgain) {
     EXPECT_TRUE(view.saveProfileEnabled);
     tickManualEdit(true);
     type(L"recreated");
-    controller.onSaveProfile();
+    commands.saveProfile();
     EXPECT_EQ(profileOnDisk("p"), "recreated");
 }
 
@@ -266,7 +266,7 @@ TEST_F(EditorControllerTest, SaveProfileWritesTheEditorTextAndChangesNothingElse
     select(2);
     tickManualEdit(true);
     type(L"127.0.0.1 当\r\n");
-    controller.onSaveProfile();
+    commands.saveProfile();
     EXPECT_EQ(profileOnDisk("p"), "127.0.0.1 \xB5\xB1\r\n");
     EXPECT_EQ(view.editor, L"127.0.0.1 当\r\n");
     EXPECT_EQ(view.selection, 2);
@@ -278,7 +278,7 @@ TEST_F(EditorControllerTest, WithNothingSelectedTheSaveButtonWritesNothing) {
     select(-1);
     EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
-    controller.onSaveProfile();
+    commands.saveProfile();
     int files = 0;
     WIN32_FIND_DATAA entry{};
     HANDLE search = FindFirstFileA(HostsPaths::profilePattern().c_str(), &entry);
