@@ -149,12 +149,16 @@ const MainWindow::Routes::KeyRoute MainWindow::Routes::keys[] = {
 
 const MainWindow::Routes::Events MainWindow::Routes::events{
     .listRightButton = [](MainWindow& window, int x, int y) { window.showProfileMenu(x, y); },
+    // Both drop routes end in the commands' importDroppedFiles, one drop at a time (onDrop).
     .oleDrop = [](MainWindow& window, const std::vector<Text>& paths) { window.onDrop(paths); },
     .dropFilesMessage = [](MainWindow& window, HGLOBAL list) { window.onDropFilesMessage(list); },
+    // The editor feed: the caption while a long text goes in, the lock once it is whole, and a text the
+    // editor did not take whole reported once the reaction under way has ended.
     .loadProgress = [](MainWindow& window, int percent) { window.showLoadProgress(percent); },
     .loadComplete = [](MainWindow& window) { window.endLoad(); },
     .loadFailed = [](MainWindow& window) { window.onPartialEditor(); },
     .loadFailureReported = controller<&EditorController::onEditorShowsPart>,
+    // The start-up listing, a slice at a time (ListEntryFeed).
     .profilesListed =
         [](MainWindow& window, std::span<const Text> names, bool complete) {
             if (window.controller_) window.controller_->onProfilesListed(names, complete);
