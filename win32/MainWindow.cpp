@@ -184,7 +184,11 @@ MainWindow::MainWindow(HINSTANCE instance)
             [this] { guarded([&] { Routes::events.loadComplete(*this); }); },
             [this] { Routes::events.loadFailed(*this); }),
       listFeed_([this](std::span<const Text> names, bool complete) {
+          // One update of the list's scroll bar and one repaint for the names together, not one for each.
+          SendMessageA(profileList_, WM_SETREDRAW, FALSE, 0);
           guarded([&] { Routes::events.profilesListed(*this, names, complete); });
+          SendMessageA(profileList_, WM_SETREDRAW, TRUE, 0);
+          InvalidateRect(profileList_, nullptr, TRUE);
       }),
       listRightButton_(
           [this](int x, int y) { guarded([&] { Routes::events.listRightButton(*this, x, y); }); }) {}

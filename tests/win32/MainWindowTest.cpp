@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, AListingGoesInBetweenMessagesWholeAndInOrder) {
     const auto count = [&] { return static_cast<std::size_t>(SendMessageA(list, LB_GETCOUNT, 0, 0)); };
     std::vector<Text> names;
     for (std::size_t i = 0; i < 3 * ListEntryFeed::sliceNames; ++i)
-        names.push_back("p" + std::to_string(i));
+        names.push_back(Text("p").append(std::to_string(i)));
 
     // Another sender's wake-ups and private messages, with pointers of its own, change nothing.
     for (UINT message = WM_APP; message < WM_APP + 16; ++message)
