@@ -49,11 +49,13 @@ bool isPlainName(const Text& name) {
     return !onlyDotsAndSpaces && !isDeviceName(name) && !FileIo::isWriteTemporaryName(name);
 }
 
-void list(const std::function<void(const Text& name)>& receiver) {
+std::vector<Text> list() {
+    std::vector<Text> names;
     // A temporary file left by a save that was killed is not a profile.
-    FileIo::listFiles(HostsPaths::profilePattern(), [&receiver](const Text& name) {
-        if (!FileIo::isWriteTemporaryName(name)) receiver(name);
+    FileIo::listFiles(HostsPaths::profilePattern(), [&names](const Text& name) {
+        if (!FileIo::isWriteTemporaryName(name)) names.push_back(name);
     });
+    return names;
 }
 
 CreateOutcome create(const Text& name) {

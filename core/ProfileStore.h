@@ -2,9 +2,9 @@
 #include "core/FileIo.h"
 #include "core/Text.h"
 
-#include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 enum class ImportOutcome { Copied, CopyFailedAfterCreatingFolder, FolderCreationFailed };
 enum class CreateOutcome { Created, AlreadyExists, Failed };
@@ -22,8 +22,8 @@ namespace ProfileStore {
 // Every operation refuses other names before touching any file.
 bool isPlainName(const Text& name);
 
-// Hands every file name in the folder to `receiver`, in the order the file system gives them.
-void list(const std::function<void(const Text& name)>& receiver);
+// Every file name in the folder, in the order the file system gives them.
+std::vector<Text> list();
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
 // The profile's bytes and their encoding; a refused name reads as a missing profile.

@@ -25,7 +25,7 @@ void EditorCommands::saveToSystem() {
     const auto pieces = save->pieces();
     // The replaced text stays to be had back; when it cannot be kept, the save goes on all the same.
     if (SystemHostsBackup::keepReplacedBytes(pieces) == SystemHostsBackup::KeepOutcome::Created)
-        listProfileOnce(SystemHostsBackup::profileName);
+        controller_.listProfileOnce(SystemHostsBackup::profileName);
     if (SystemHostsFile::write(pieces) == SaveOutcome::Saved) {
         controller_.onSaved();
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
@@ -36,14 +36,20 @@ void EditorCommands::saveToSystem() {
     SystemHostsFile::markSystem();
 }
 
-void EditorCommands::listProfileOnce(const Text& name) {
-    // Profile names are never empty, so the first empty entry text is past the end of the list.
-    for (int i = BuiltinTexts::ListEntry::firstProfile;; ++i) {
-        const Text entry = view_.listEntryText(i);
-        if (entry == name) return;
-        if (entry.empty()) break;
-    }
-    view_.appendListEntry(name);
+void EditorCommands::fillXpDefault() {
+    controller_.setEditorText(TextSource::ansi(BuiltinTexts::xpDefaultText()));
+}
+
+void EditorCommands::saveProfile() {
+    const Text name = view_.listEntryText(view_.listSelection());
+    // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
+    if (name.empty()) return;
+    const std::optional<BytesToSave> save = controller_.bytesToSave();
+    if (!save) return;
+    if (ProfileStore::write(name, save->pieces()))
+        controller_.onSaved();
+    else
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
 void EditorCommands::importFiles(const std::vector<Text>& paths, Reader read) {
@@ -116,10 +122,6 @@ void EditorCommands::importIntoProfiles() {
     }
 }
 
-void EditorCommands::exitNow() {
-    view_.exitProgram();
-}
-
 void EditorCommands::showUsage() {
     view_.showMessage(
         "除了界面一目了然的使用方法之外\r\n您还可以将自己的Hosts格式的文件拖拽到界面上\r\n这样也可以完成导入",
@@ -128,10 +130,6 @@ void EditorCommands::showUsage() {
 
 void EditorCommands::showAbout() {
     view_.showMessage("Quillane\r\n版本：" QUILLANE_VERSION_TEXT, MessageButtons::Ok, "关于");
-}
-
-void EditorCommands::onListRightButton(int x, int y) {
-    view_.showProfileMenu(x, y);
 }
 
 void EditorCommands::deleteProfile() {
@@ -166,7 +164,7 @@ void EditorCommands::newProfile() {
     }
     switch (ProfileStore::create(name)) {
     case CreateOutcome::Created:
-        view_.appendListEntry(name);
+        controller_.listProfileOnce(name);
         break;
     case CreateOutcome::AlreadyExists:
         view_.showMessage("该名称已存在", MessageButtons::Ok);

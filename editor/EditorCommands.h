@@ -6,21 +6,24 @@
 #include <vector>
 
 // The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
-// keep no state; they run on the UI thread.
+// keep no state and reach the controller's only through its operations (see EditorController); they run on
+// the UI thread.
 class EditorCommands {
   public:
     EditorCommands(EditorView& view, EditorController& controller);
 
     void saveToSystem();
+    // 按钮2: the editor's text to the selected profile.
+    void saveProfile();
+    // 按钮29.
+    void fillXpDefault();
     void importIntoEditor();
     // The paths of one drop, in its order; a drop that names no file does nothing. They come from another
     // process: only files on a local disk are read (FileIo::readDroppedText).
     void importDroppedFiles(const std::vector<Text>& paths);
     void importIntoProfiles();
-    void exitNow();
     void showUsage();
     void showAbout();
-    void onListRightButton(int x, int y);
     void deleteProfile();
     void newProfile();
 
@@ -29,8 +32,6 @@ class EditorCommands {
     // replace or append.
     using Reader = FileIo::TextRead (*)(const Text& path);
     void importFiles(const std::vector<Text>& paths, Reader read);
-    // Appends the entry of a profile made meanwhile, unless the list has it already.
-    void listProfileOnce(const Text& name);
 
     EditorView& view_;
     EditorController& controller_;

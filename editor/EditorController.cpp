@@ -28,8 +28,23 @@ void EditorController::reportStartUpRead() {
     view_.showMessage("无法读取文件：" + HostsPaths::systemHostsReadPath(), MessageButtons::Ok);
 }
 
-void EditorController::listProfiles(const std::function<void(const Text&)>& append) {
-    ProfileStore::list(append);
+void EditorController::onProfilesListed(std::span<const Text> names, bool complete) {
+    for (const Text& name : names)
+        if (!listedMeanwhile_.contains(name)) view_.appendListEntry(name);
+    if (!complete) return;
+    listingComplete_ = true;
+    listedMeanwhile_.clear();
+}
+
+void EditorController::listProfileOnce(const Text& name) {
+    if (!listingComplete_) listedMeanwhile_.insert(name);
+    // Profile names are never empty, so the first empty entry text is past the end of the list.
+    for (int i = BuiltinTexts::ListEntry::firstProfile;; ++i) {
+        const Text entry = view_.listEntryText(i);
+        if (entry == name) return;
+        if (entry.empty()) break;
+    }
+    view_.appendListEntry(name);
 }
 
 void EditorController::takeCurrentFromEditor() {
@@ -118,22 +133,6 @@ void EditorController::onListSelectionChanged() {
 
 void EditorController::onManualEditToggled() {
     view_.setEditorReadOnly(!view_.isManualEditChecked());
-}
-
-void EditorController::onFillXpDefault() {
-    setEditorText(TextSource::ansi(BuiltinTexts::xpDefaultText()));
-}
-
-void EditorController::onSaveProfile() {
-    const Text name = view_.listEntryText(view_.listSelection());
-    // With nothing selected (the empty name) there is no profile: nothing to ask, and nothing failed.
-    if (name.empty()) return;
-    const std::optional<BytesToSave> save = bytesToSave();
-    if (!save) return;
-    if (ProfileStore::write(name, save->pieces()))
-        onSaved();
-    else
-        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
 }
 
 std::optional<BytesToSave> EditorController::bytesToSave() {

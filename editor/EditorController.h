@@ -2,12 +2,15 @@
 #include "core/TextSource.h"
 #include "editor/EditorView.h"
 
-#include <functional>
 #include <optional>
+#include <set>
+#include <span>
 
-// Holds the window state that lasts between events (the Current buffer, and where the text shown and the
-// Current buffer came from) and makes every decision about the editor. Every operation runs on the UI
-// thread.
+// Holds the window state that lasts between events (the Current buffer, where the text shown and the
+// Current buffer came from, the listing under way) and reacts to the list and the editor: a selection, a
+// change of the text, the lock box. The line with EditorCommands: every button, menu item and drop is a
+// command, a flow that uses the controller's operations and keeps no state. Every operation runs on the
+// UI thread.
 class EditorController {
   public:
     explicit EditorController(EditorView& view);
@@ -18,17 +21,17 @@ class EditorController {
     // Once the window is visible: a system hosts file that exists but could not be read is reported, so
     // that an empty editor is not taken for its text.
     void reportStartUpRead();
-    // The listing worker's routine: hands every profile name to `append`, which adds it to the list and
-    // returns once the UI thread has done so. Touches no state of the controller, so it may run on any
-    // thread.
-    void listProfiles(const std::function<void(const Text&)>& append);
+    // Names of the start-up listing, some at a time, in the file system's order; `complete` with the last.
+    // The listing runs on a worker while the user goes on: a name that a command listed meanwhile (the
+    // file was made after the listing began, or the listing found it too) is not listed again.
+    void onProfilesListed(std::span<const Text> names, bool complete);
+    // Lists a profile a command has just made, unless the list has it already.
+    void listProfileOnce(const Text& name);
 
     void onListSelectionChanged();
     // A change the user made to the editor's text.
     void onEditorTextChanged();
     void onManualEditToggled();
-    void onFillXpDefault();
-    void onSaveProfile();
     // The only way to replace the editor's text: writes it, then runs the text-changed reaction once. The
     // text keeps `source`: its encoding, and its bytes for every character decoded from them.
     void setEditorText(WideText text, TextSource source);
@@ -75,6 +78,9 @@ class EditorController {
     // when the editor text is about to be replaced or the buffer is read, not on every keystroke.
     bool editorHoldsCurrent_ = false;
     bool startUpUnreadable_ = false;
+    bool listingComplete_ = false;
+    // Names listed by a command before the listing was complete.
+    std::set<Text> listedMeanwhile_;
     // What the text becomes once the bytes of the last bytesToSave are written in UTF-8 instead.
     std::optional<TextSource> savedAsUtf8_;
 };

@@ -20,8 +20,7 @@ class EditorView : public MessageView {
     virtual void setListSelection(int index) = 0;
     // The empty text for any index outside 0 .. count-1.
     virtual Text listEntryText(int index) = 0;
-    // Appends at the end and returns the new index; the selection does not move. May be called from a
-    // worker thread: the append is carried out on the UI thread and the call returns when it is done.
+    // Appends at the end and returns the new index; the selection does not move.
     virtual int appendListEntry(const Text& text) = 0;
     virtual void removeListEntry(int index) = 0;
 
@@ -29,9 +28,4 @@ class EditorView : public MessageView {
     virtual Text promptText(const Text& prompt, const Text& caption, const Text& initial) = 0;
     // The full path chosen, or the empty text when cancelled.
     virtual Text chooseFileToOpen() = 0;
-    // The profile list's context menu at (x, y) in the list's client coordinates.
-    virtual void showProfileMenu(int x, int y) = 0;
-
-    // Ends the process at once with exit code 0.
-    virtual void exitProgram() = 0;
 };

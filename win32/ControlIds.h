@@ -12,18 +12,24 @@ constexpr int fillXpButton = 1029;      // 按钮29
 constexpr int saveSystemButton = 1030;  // 按钮30
 } // namespace ControlId
 
+// A menu item's command number: its popup's place in the menu tree times 100 plus its own place in that
+// popup, both counted from 1, the hidden popup included. The menu tree numbers its items by this rule.
+constexpr int menuCommand(int popup, int item) {
+    return popup * 100 + item;
+}
+
 namespace CommandId {
-constexpr int save = 101;
-constexpr int importHosts = 102;
-constexpr int importIntoProfiles = 103;
-constexpr int exit = 104;
-constexpr int makerTool = 201;
-constexpr int videoPlayer = 202;
-constexpr int usage = 301;
-constexpr int about = 302;
-// The context menu of the profile list: reserved on the hidden menu, recognised from either menu.
-constexpr int deleteProfile = 401;
-constexpr int newProfile = 402;
+constexpr int save = menuCommand(1, 1);
+constexpr int importHosts = menuCommand(1, 2);
+constexpr int importIntoProfiles = menuCommand(1, 3);
+constexpr int exit = menuCommand(1, 4);
+constexpr int makerTool = menuCommand(2, 1);
+constexpr int videoPlayer = menuCommand(2, 2);
+constexpr int usage = menuCommand(3, 1);
+constexpr int about = menuCommand(3, 2);
+// The profile list's context menu, under the hidden popup.
+constexpr int deleteProfile = menuCommand(4, 1);
+constexpr int newProfile = menuCommand(4, 2);
 } // namespace CommandId
 
 // The text prompt's controls; test drivers type into its input box.

@@ -1,5 +1,6 @@
 #include "core/ComHandles.h"
 #include "core/HostsPaths.h"
+#include "core/ProfileStore.h"
 #include "core/SystemLibraries.h"
 #include "core/Worker.h"
 #include "editor/EditorCommands.h"
@@ -34,7 +35,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return -1;
     }
     // These take no system resource until the window is created. They are never destroyed: ExitProcess
-    // below stops the workers that may still use them (the listing appends through the window).
+    // below stops the workers that may still use them.
     MainWindow window(instance);
     PartnerOffers offers(window, builtOfferSettings());
     PartnerOfferHooks& hooks = offers;
@@ -57,9 +58,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         // The window-created sequence, in this order, before the window is ever visible.
         window.acceptDrops(dropRouteFor(processIntegrityLevel()));
         hooks.showInstalledState(window);
-        startWorker([&controller, feed = window.listEntryFeed()] {
-            controller.listProfiles([&feed](const Text& name) { feed.append(name); });
-        });
+        startWorker([sender = window.listEntrySender()] { sender.deliver(ProfileStore::list()); });
 
         // The window is up before the system text is read: a large one then goes in between messages. The
         // first paint comes from the message loop, after the text has been set, so a small text never

@@ -1,28 +1,24 @@
 #include "win32/MainWindow.h"
 
-#include "core/BuiltinTexts.h"
-#include "core/TextEncoding.h"
 #include "win32/ControlIds.h"
 #include "win32/DropFiles.h"
+#include "win32/MainWindowLayout.h"
 #include "win32/TabRing.h"
 #include "win32/WindowText.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace {
-// Wakes the UI thread to append the queued profile names; sent to the main window so that a worker's
-// append is one round trip to the UI thread. It carries nothing: from any sender it only appends what the
-// program itself has queued.
-constexpr UINT appendEntriesMessage = WM_APP + 1;
 // Reports, once the reaction under way has ended, that the editor did not take its whole text. From any
 // other sender it reports nothing: only a failure the feed itself met is due.
 constexpr UINT reportPartialEditorMessage = WM_APP + 2;
+static_assert(reportPartialEditorMessage != ListEntryFeed::deliveredMessage);
 constexpr char editorCaption[] = "hosts";
 
 // Counts itself in `count` while it lives.
@@ -48,89 +44,149 @@ template <class Reaction> bool ranWithinMemory(Reaction&& reaction) {
     }
     return false;
 }
-} // namespace
 
-namespace {
+enum Modifiers { none = 0, shift = 1, control = 2, alt = 4 };
 
-constexpr int windowWidth = 661;
-constexpr int windowHeight = 484;
-constexpr UINT_PTR subclassId = 1;
-
-struct MenuRow {
-    int level;
-    const char* text;
-    int command; // 0 for a popup
-    bool hidden;
-};
-
-// The form's menu tree: level 0 is the menu bar, the hidden entry's items form the list's context menu.
-constexpr MenuRow menuTree[] = {
-    {0, "常用操作", 0, false},
-    {1, "保存", CommandId::save, false},
-    {1, "导入hosts", CommandId::importHosts, false},
-    {1, "导入到自定hosts表", CommandId::importIntoProfiles, false},
-    {1, "退出", CommandId::exit, false},
-    {0, "持续运营计划 - 推荐", 0, false},
-    {1, "Kalvex", CommandId::makerTool, false},
-    {1, "暴风影音", CommandId::videoPlayer, false},
-    {0, "帮助", 0, false},
-    {1, "使用方式", CommandId::usage, false},
-    {1, "关于", CommandId::about, false},
-    {0, "自定Hosts表菜单", 0, true},
-    {1, "删除", CommandId::deleteProfile, false},
-    {1, "新建", CommandId::newProfile, false},
-};
-
-// One popup per visible level-0 row; the hidden row and its items stay off the bar.
-UniqueMenu buildMenuBar() {
-    UniqueMenu bar(CreateMenu());
-    if (!bar) return bar;
-    HMENU popup = nullptr;
-    bool skipping = false;
-    for (const MenuRow& row : menuTree) {
-        if (row.level == 0) {
-            skipping = row.hidden;
-            popup = nullptr;
-            if (skipping) continue;
-            UniqueMenu created(CreatePopupMenu());
-            if (!created || !AppendMenuA(bar.get(), MF_POPUP | MF_STRING,
-                                         reinterpret_cast<UINT_PTR>(created.get()), row.text))
-                return UniqueMenu();
-            popup = created.release(); // the bar destroys it from now on
-        } else if (!skipping && popup) {
-            AppendMenuA(popup, MF_STRING, static_cast<UINT_PTR>(row.command), row.text);
-        }
-    }
-    return bar;
-}
-
-// The items under the hidden row, in order: the profile list's context menu.
-UniqueMenu buildProfileMenu() {
-    UniqueMenu popup(CreatePopupMenu());
-    if (!popup) return popup;
-    bool inHidden = false;
-    for (const MenuRow& row : menuTree) {
-        if (row.level == 0)
-            inHidden = row.hidden;
-        else if (inHidden)
-            AppendMenuA(popup.get(), MF_STRING, static_cast<UINT_PTR>(row.command), row.text);
-    }
-    return popup;
-}
-
-bool keyDown(int key) {
-    return (GetKeyState(key) & 0x8000) != 0;
+int modifiersDown() {
+    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    return (down(VK_SHIFT) ? shift : none) | (down(VK_CONTROL) ? control : none) |
+           (down(VK_MENU) ? alt : none);
 }
 
 } // namespace
+
+// The routing table: every way into the program, one row each, with the one reaction it starts. A new menu
+// item, control notification or keyboard shortcut is one row here. The list and the editor go to the
+// controller, every button, menu item and drop to the commands (EditorController.h draws the line); the
+// window itself only shows the context menu, closes, moves the focus and takes one drop at a time. Until
+// connect(), a row reaches nothing.
+struct MainWindow::Routes {
+    using Reaction = void (*)(MainWindow& window);
+    struct ControlRoute {
+        int control;
+        WORD notification;
+        Reaction reaction;
+    };
+    struct KeyRoute {
+        WPARAM key;
+        int modifiers; // exactly these of Shift, Ctrl and Alt are down
+        Reaction reaction;
+    };
+    // The sources that are neither a menu item nor a control's notification nor a key.
+    struct Events {
+        void (*listRightButton)(MainWindow&, int x, int y);
+        void (*oleDrop)(MainWindow&, const std::vector<Text>& paths);
+        void (*dropFilesMessage)(MainWindow&, HGLOBAL list);
+        void (*loadProgress)(MainWindow&, int percent);
+        void (*loadComplete)(MainWindow&);
+        void (*loadFailed)(MainWindow&);
+        void (*loadFailureReported)(MainWindow&);
+        void (*profilesListed)(MainWindow&, std::span<const Text> names, bool complete);
+        void (*closing)(MainWindow&); // WM_CLOSE, and WM_QUERYENDSESSION once the default answer is yes
+        void (*destroyed)(MainWindow&);
+    };
+
+    template <void (EditorController::*reaction)()> static void controller(MainWindow& window) {
+        if (window.controller_) (window.controller_->*reaction)();
+    }
+    template <void (EditorCommands::*reaction)()> static void commands(MainWindow& window) {
+        if (window.commands_) (window.commands_->*reaction)();
+    }
+    template <std::function<void()> OfferActions::*action> static void offer(MainWindow& window) {
+        if (window.offers_.*action) (window.offers_.*action)();
+    }
+
+    static const MenuRow menu[];
+    static const ControlRoute controls[];
+    static const KeyRoute keys[];
+    static const Events events;
+};
+
+const MenuRow MainWindow::Routes::menu[] = {
+    {0, "常用操作"},
+    {1, "保存", commands<&EditorCommands::saveToSystem>},
+    {1, "导入hosts", commands<&EditorCommands::importIntoEditor>},
+    {1, "导入到自定hosts表", commands<&EditorCommands::importIntoProfiles>},
+    // At once, exit code 0: no close sequence, nothing asked or saved.
+    {1, "退出", [](MainWindow&) { ExitProcess(0); }},
+    {0, "持续运营计划 - 推荐"},
+    // The partner offers, as connected at start-up.
+    {1, "Kalvex", offer<&OfferActions::makerTool>},
+    {1, "暴风影音", offer<&OfferActions::videoPlayer>},
+    {0, "帮助"},
+    {1, "使用方式", commands<&EditorCommands::showUsage>},
+    {1, "关于", commands<&EditorCommands::showAbout>},
+    {0, "自定Hosts表菜单", nullptr, true}, // the context menu of 列表框1
+    {1, "删除", commands<&EditorCommands::deleteProfile>},
+    {1, "新建", commands<&EditorCommands::newProfile>},
+};
+
+const MainWindow::Routes::ControlRoute MainWindow::Routes::controls[] = {
+    {ControlId::profileList, LBN_SELCHANGE, controller<&EditorController::onListSelectionChanged>},
+    // The feed's own writes are not the user's.
+    {ControlId::editor, EN_CHANGE,
+     [](MainWindow& window) {
+         if (!window.feed_.writing()) controller<&EditorController::onEditorTextChanged>(window);
+     }},
+    {ControlId::manualEditBox, BN_CLICKED, controller<&EditorController::onManualEditToggled>},
+    {ControlId::saveProfileButton, BN_CLICKED, commands<&EditorCommands::saveProfile>},
+    {ControlId::fillXpButton, BN_CLICKED, commands<&EditorCommands::fillXpDefault>},
+    {ControlId::saveSystemButton, BN_CLICKED, commands<&EditorCommands::saveToSystem>},
+};
+
+// Pressed in the window or one of its controls; a key with a row here goes no further.
+const MainWindow::Routes::KeyRoute MainWindow::Routes::keys[] = {
+    // As the close box does.
+    {VK_ESCAPE, none, [](MainWindow& window) { SendMessageA(window.window_.get(), WM_CLOSE, 0, 0); }},
+    {VK_TAB, none, [](MainWindow& window) { window.moveAlongTabRing(false); }},
+    {VK_TAB, shift, [](MainWindow& window) { window.moveAlongTabRing(true); }},
+};
+
+const MainWindow::Routes::Events MainWindow::Routes::events{
+    .listRightButton = [](MainWindow& window, int x, int y) { window.showProfileMenu(x, y); },
+    // Both drop routes end in the commands' importDroppedFiles, one drop at a time (onDrop).
+    .oleDrop = [](MainWindow& window, const std::vector<Text>& paths) { window.onDrop(paths); },
+    .dropFilesMessage = [](MainWindow& window, HGLOBAL list) { window.onDropFilesMessage(list); },
+    // The editor feed: the caption while a long text goes in, the lock once it is whole, and a text the
+    // editor did not take whole reported once the reaction under way has ended.
+    .loadProgress = [](MainWindow& window, int percent) { window.showLoadProgress(percent); },
+    .loadComplete = [](MainWindow& window) { window.endLoad(); },
+    .loadFailed = [](MainWindow& window) { window.onPartialEditor(); },
+    .loadFailureReported = controller<&EditorController::onEditorShowsPart>,
+    // The start-up listing, a slice at a time (ListEntryFeed).
+    .profilesListed =
+        [](MainWindow& window, std::span<const Text> names, bool complete) {
+            if (window.controller_) window.controller_->onProfilesListed(names, complete);
+        },
+    // The start-up and shutdown sequence connects the close-time offer here, and the end of the loop below.
+    .closing =
+        [](MainWindow& window) {
+            if (window.lifecycle_.closing) window.lifecycle_.closing();
+        },
+    .destroyed =
+        [](MainWindow& window) {
+            if (window.lifecycle_.destroyed) window.lifecycle_.destroyed();
+        },
+};
 
 template <class Reaction> void MainWindow::guarded(Reaction&& reaction) {
     if (!ranWithinMemory(reaction) && controller_) ranWithinMemory([this] { controller_->onLackOfMemory(); });
 }
 
 MainWindow::MainWindow(HINSTANCE instance)
-    : instance_(instance), feed_([this](int percent) { guarded([&] { showLoadProgress(percent); }); },
-                                 [this] { guarded([&] { endLoad(); }); }, [this] { onPartialEditor(); }) {}
+    : instance_(instance),
+      feed_([this](int percent) { guarded([&] { Routes::events.loadProgress(*this, percent); }); },
+            [this] { guarded([&] { Routes::events.loadComplete(*this); }); },
+            [this] { Routes::events.loadFailed(*this); }),
+      listFeed_([this](std::span<const Text> names, bool complete) {
+          // One update of the list's scroll bar and one repaint for the names together, not one for each.
+          SendMessageA(profileList_, WM_SETREDRAW, FALSE, 0);
+          guarded([&] { Routes::events.profilesListed(*this, names, complete); });
+          SendMessageA(profileList_, WM_SETREDRAW, TRUE, 0);
+          InvalidateRect(profileList_, nullptr, TRUE);
+      }),
+      listRightButton_(
+          [this](int x, int y) { guarded([&] { Routes::events.listRightButton(*this, x, y); }); }) {}
 
 void MainWindow::connect(EditorController& controller, EditorCommands& commands, OfferActions offers,
                          WindowLifecycle lifecycle) {
@@ -140,100 +196,25 @@ void MainWindow::connect(EditorController& controller, EditorCommands& commands,
     lifecycle_ = std::move(lifecycle);
 }
 
-HWND MainWindow::createControl(HWND parent, const char* className, const char* text, DWORD style,
-                               DWORD extendedStyle, int x, int y, int width, int height, int id) {
-    HWND control = CreateWindowExA(extendedStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, x, y,
-                                   width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   instance_, nullptr);
-    if (control)
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return control;
-}
-
 bool MainWindow::createHidden() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = instance_;
-    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    windowClass.lpszClassName = mainWindowClass;
-    windowClass.hIcon = LoadIconA(instance_, "DEFAULT_ICON");
-    RegisterClassExA(&windowClass); // an earlier registration of the same class serves as well
-
-    UniqueMenu menuBar = buildMenuBar();
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
-    CreateWindowExA(0, mainWindowClass, "Quillane",
-                    WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x, y, windowWidth,
-                    windowHeight, nullptr, menuBar.get(), instance_, this);
+    UniqueMenu menuBar = buildMenuBar(Routes::menu);
+    createMainWindow(instance_, windowProcedure, menuBar.get(), this); // the thunk keeps its handle
     if (!window_) return false;
     menuBar_ = menuBar.release(); // the window destroys its menu
-
-    SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 FALSE);
-    // Shared icons from the executable's resources: the system frees them.
-    auto icon = [this](int size) {
-        return reinterpret_cast<LPARAM>(
-            LoadImageA(instance_, "DEFAULT_ICON", IMAGE_ICON, size, size, LR_SHARED));
-    };
-    SendMessageA(window_.get(), WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
-    SendMessageA(window_.get(), WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
-    RECT frame{};
-    GetWindowRect(window_.get(), &frame);
-    if (frame.right - frame.left != windowWidth || frame.bottom - frame.top != windowHeight)
-        MoveWindow(window_.get(), x, y, windowWidth, windowHeight, FALSE);
-
-    const DWORD pushButton = WS_VISIBLE | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER | WS_TABSTOP;
-    const DWORD groupBox = WS_VISIBLE | BS_GROUPBOX | BS_LEFT;
-    // In the order of the form; the list and the editor are children of their group boxes, as there.
-    saveProfileButton_ = createControl(window_.get(), "BUTTON", "保存自定hosts", pushButton | WS_DISABLED, 0,
-                                       5, 303, 130, 39, ControlId::saveProfileButton);
-    profileGroup_ = createControl(window_.get(), "BUTTON", "自定hosts表", groupBox, 0, 1, -2, 135, 274,
-                                  ControlId::profileGroup);
-    profileList_ = createControl(profileGroup_, "LISTBOX", "",
-                                 WS_VISIBLE | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT |
-                                     WS_VSCROLL | WS_TABSTOP,
-                                 WS_EX_CLIENTEDGE, 5, 15, 125, 251, ControlId::profileList);
-    manualEditBox_ =
-        createControl(window_.get(), "BUTTON", "可以人工修改",
-                      WS_VISIBLE | BS_AUTOCHECKBOX | BS_MULTILINE | BS_LEFT | BS_VCENTER | WS_TABSTOP, 0, 17,
-                      281, 96, 15, ControlId::manualEditBox);
-    saveSystemButton_ = createControl(window_.get(), "BUTTON", "保存到系统", pushButton, 0, 5, 388, 130, 39,
-                                      ControlId::saveSystemButton);
-    editorGroup_ = createControl(window_.get(), "BUTTON", editorCaption, groupBox, 0, 138, -2, 515, 434,
-                                 ControlId::editorGroup);
-    // A Unicode control, so that it shows the characters of every encoding a hosts file comes in; its
-    // notifications reach the window as any other control's do.
-    const Text& initialText = BuiltinTexts::initialEditorText();
-    editor_ =
-        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT",
-                        decodeText(initialText.data(), initialText.size(), TextEncoding::Ansi).c_str(),
-                        WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL |
-                            ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP | ES_READONLY,
-                        4, 11, 505, 415, editorGroup_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId::editor)), instance_, nullptr);
-    if (editor_)
-        SendMessageW(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    fillXpButton_ = createControl(window_.get(), "BUTTON", "填入xp默认hosts", pushButton, 0, 5, 345, 130, 39,
-                                  ControlId::fillXpButton);
-    for (HWND control : {saveProfileButton_, profileGroup_, profileList_, manualEditBox_, saveSystemButton_,
-                         editorGroup_, editor_, fillXpButton_})
-        if (!control) return false;
-
-    // The standard group box keeps its children's notifications and colour questions to itself.
-    SetWindowSubclass(profileGroup_, groupBoxProcedure, subclassId, 0);
-    SetWindowSubclass(editorGroup_, groupBoxProcedure, subclassId, 0);
-    SetWindowSubclass(profileList_, profileListProcedure, subclassId, reinterpret_cast<DWORD_PTR>(this));
-
-    for (const Text& entry : BuiltinTexts::initialListItems())
-        SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    const LRESULT itemHeight = SendMessageA(profileList_, LB_GETITEMHEIGHT, 0, 0);
-    SendMessageA(profileList_, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight + 1, 0));
-    SendMessageA(profileList_, LB_SETCURSEL, 0, 0); // sends no LBN_SELCHANGE
-    SendMessageA(editor_, EM_LIMITTEXT, 0, 0);
-    SendMessageA(editor_, EM_SETSEL, 0, 0);
-    SendMessageA(editor_, EM_SCROLLCARET, 0, 0);
+    ControlHandles made{};
+    if (!createControls(window_.get(), instance_, made)) return false;
+    saveProfileButton_ = controlOf(made, ControlId::saveProfileButton);
+    profileGroup_ = controlOf(made, ControlId::profileGroup);
+    profileList_ = controlOf(made, ControlId::profileList);
+    manualEditBox_ = controlOf(made, ControlId::manualEditBox);
+    saveSystemButton_ = controlOf(made, ControlId::saveSystemButton);
+    editorGroup_ = controlOf(made, ControlId::editorGroup);
+    editor_ = controlOf(made, ControlId::editor);
+    fillXpButton_ = controlOf(made, ControlId::fillXpButton);
+    passChildMessagesToParent(profileGroup_);
+    passChildMessagesToParent(editorGroup_);
+    watchRightButton(profileList_, &listRightButton_);
+    putInFormState(profileList_, editor_);
     return true;
 }
 
@@ -244,22 +225,25 @@ void MainWindow::show() {
 
 void MainWindow::acceptDrops(DropRoute route) {
     WindowDropRouteCalls calls(window_.get(), [this] {
-        dropTarget_.reset(FileDropTarget::create(
-            [this](const std::vector<Text>& paths) { guarded([&] { onDrop(paths); }); }));
+        dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) {
+            guarded([&] { Routes::events.oleDrop(*this, paths); });
+        }));
         dropTarget_->registerOn(window_.get()); // a failure only costs the drop support
     });
     dropsByMessage_ = route == DropRoute::DropFilesMessage;
     setUpDropRoute(route, calls);
 }
 
-std::vector<HWND> MainWindow::tabRing() const {
-    return {fillXpButton_, editor_, saveSystemButton_, manualEditBox_, profileList_, saveProfileButton_};
-}
-
 bool MainWindow::preTranslate(const MSG& message) {
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
     if (!window_ || (message.hwnd != window_.get() && !IsChild(window_.get(), message.hwnd))) return false;
-    return onKey(message.wParam);
+    const int modifiers = modifiersDown();
+    for (const Routes::KeyRoute& route : Routes::keys) {
+        if (route.key != message.wParam || route.modifiers != modifiers) continue;
+        guarded([&] { route.reaction(*this); });
+        return true;
+    }
+    return false;
 }
 
 LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -275,53 +259,21 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
     return result;
 }
 
-LRESULT CALLBACK MainWindow::groupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                               UINT_PTR, DWORD_PTR) {
-    switch (message) {
-    case WM_COMMAND:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
-        return SendMessageA(GetParent(window), message, wParam, lParam);
-    case WM_ERASEBKGND: {
-        // A group box paints only its frame and caption and leaves its inside to the parent, which does
-        // not paint there because of WS_CLIPCHILDREN.
-        RECT inside{};
-        GetClientRect(window, &inside);
-        FillRect(reinterpret_cast<HDC>(wParam), &inside, GetSysColorBrush(COLOR_BTNFACE));
-        return TRUE;
-    }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(window, groupBoxProcedure, subclassId);
-        break;
-    }
-    return DefSubclassProc(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK MainWindow::profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                                  UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<MainWindow*>(data);
-    if (message == WM_RBUTTONDOWN)
-        self->guarded([&] { self->onListRightButton(LOWORD(lParam), HIWORD(lParam)); });
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, profileListProcedure, subclassId);
-    return DefSubclassProc(window, message, wParam, lParam);
-}
-
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case appendEntriesMessage:
-        appendPendingEntries();
+    case ListEntryFeed::deliveredMessage:
+        listFeed_.onDelivered(window_.get());
         return 0;
     case reportPartialEditorMessage:
-        if (partialEditorDue_ && feed_.partial() && !feed_.running() && controller_) {
+        if (partialEditorDue_ && feed_.partial() && !feed_.running()) {
             partialEditorDue_ = false;
-            controller_->onEditorShowsPart();
+            Routes::events.loadFailureReported(*this);
         }
         return 0;
     case WM_DROPFILES:
         // Only the route that asked for it takes the message; another sender's handle is not freed here.
         if (!dropsByMessage_) break;
-        onDropFilesMessage(reinterpret_cast<HGLOBAL>(wParam));
+        Routes::events.dropFilesMessage(*this, reinterpret_cast<HGLOBAL>(wParam));
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
@@ -350,18 +302,18 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         restoreFocus();
         return 0;
     case WM_CLOSE:
-        if (lifecycle_.closing) lifecycle_.closing();
+        Routes::events.closing(*this);
         break; // the default processing destroys the window: the close is never refused
     case WM_QUERYENDSESSION: {
         const LRESULT answer = DefWindowProcA(window_.get(), message, wParam, lParam);
         if (!answer) return answer;
-        if (lifecycle_.closing) lifecycle_.closing();
+        Routes::events.closing(*this);
         return TRUE;
     }
     case WM_DESTROY:
         if (dropTarget_) dropTarget_->revoke();
         dropTarget_.reset();
-        if (lifecycle_.destroyed) lifecycle_.destroyed();
+        Routes::events.destroyed(*this);
         return 0;
     case WM_NCDESTROY: {
         HWND window = window_.release(); // gone: nothing left to destroy
@@ -372,96 +324,30 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window_.get(), message, wParam, lParam);
 }
 
+// A control's notification or a menu item, of the menu bar or of the context menu.
+void MainWindow::onCommand(WORD id, WORD code) {
+    for (const Routes::ControlRoute& route : Routes::controls)
+        if (route.control == id && route.notification == code) return route.reaction(*this);
+    if (const MenuRow* item = menuItem(Routes::menu, id); item && item->reaction) item->reaction(*this);
+}
+
 // The first activation gives the focus to 按钮29, later ones back to the control that had it.
 void MainWindow::restoreFocus() {
     SetFocus(focusToRestore_ && IsWindow(focusToRestore_) ? focusToRestore_ : fillXpButton_);
 }
 
-// The routing table: every event starts exactly one reaction. onCommand takes every control
-// notification and menu command, those of the context menu included; the right button in the list, the
-// keys and drops follow it. The window's own messages: WM_CLOSE and WM_QUERYENDSESSION go to
-// lifecycle.closing, WM_DESTROY to lifecycle.destroyed (handle above).
-void MainWindow::onCommand(WORD id, WORD code) {
-    if (!controller_ || !commands_) return;
-    switch (id) {
-    case ControlId::profileList:
-        if (code == LBN_SELCHANGE) controller_->onListSelectionChanged();
-        return;
-    case ControlId::editor:
-        if (code == EN_CHANGE && !feed_.writing()) controller_->onEditorTextChanged();
-        return;
-    case ControlId::manualEditBox:
-        if (code == BN_CLICKED) controller_->onManualEditToggled();
-        return;
-    case ControlId::saveProfileButton:
-        if (code == BN_CLICKED) controller_->onSaveProfile();
-        return;
-    case ControlId::fillXpButton:
-        if (code == BN_CLICKED) controller_->onFillXpDefault();
-        return;
-    case ControlId::saveSystemButton:
-        if (code == BN_CLICKED) commands_->saveToSystem();
-        return;
-    case CommandId::save:
-        commands_->saveToSystem();
-        return;
-    case CommandId::importHosts:
-        commands_->importIntoEditor();
-        return;
-    case CommandId::importIntoProfiles:
-        commands_->importIntoProfiles();
-        return;
-    case CommandId::exit:
-        commands_->exitNow();
-        return;
-    case CommandId::usage:
-        commands_->showUsage();
-        return;
-    case CommandId::about:
-        commands_->showAbout();
-        return;
-    case CommandId::deleteProfile:
-        commands_->deleteProfile();
-        return;
-    case CommandId::newProfile:
-        commands_->newProfile();
-        return;
-    case CommandId::makerTool:
-        if (offers_.makerTool) offers_.makerTool();
-        return;
-    case CommandId::videoPlayer:
-        if (offers_.videoPlayer) offers_.videoPlayer();
-        return;
+void MainWindow::moveAlongTabRing(bool backwards) {
+    const HWND ring[] = {fillXpButton_,  editor_,      saveSystemButton_,
+                         manualEditBox_, profileList_, saveProfileButton_};
+    std::vector<bool> usable;
+    int current = -1;
+    HWND focus = GetFocus();
+    for (std::size_t i = 0; i < std::size(ring); ++i) {
+        usable.push_back(IsWindowEnabled(ring[i]) && IsWindowVisible(ring[i]));
+        if (ring[i] == focus) current = static_cast<int>(i);
     }
-}
-
-// The right button in 列表框1, before the list sees the press.
-void MainWindow::onListRightButton(int x, int y) {
-    if (commands_) commands_->onListRightButton(x, y);
-}
-
-// A key pressed in the window or one of its controls; true when it is consumed. Esc closes as the close
-// box does (WM_CLOSE); Tab and Shift+Tab move the focus around the Tab ring.
-bool MainWindow::onKey(WPARAM key) {
-    const bool control = keyDown(VK_CONTROL), shift = keyDown(VK_SHIFT), alt = keyDown(VK_MENU);
-    if (key == VK_ESCAPE && !control && !shift && !alt) {
-        SendMessageA(window_.get(), WM_CLOSE, 0, 0);
-        return true;
-    }
-    if (key == VK_TAB && !control && !alt) {
-        const std::vector<HWND> ring = tabRing();
-        std::vector<bool> usable;
-        int current = -1;
-        HWND focus = GetFocus();
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            usable.push_back(IsWindowEnabled(ring[i]) && IsWindowVisible(ring[i]));
-            if (ring[i] == focus) current = static_cast<int>(i);
-        }
-        const int next = nextInTabRing(usable, current, shift);
-        if (next >= 0) SetFocus(ring[static_cast<std::size_t>(next)]);
-        return true;
-    }
-    return false;
+    const int next = nextInTabRing(usable, current, backwards);
+    if (next >= 0) SetFocus(ring[static_cast<std::size_t>(next)]);
 }
 
 // Any process below may post WM_DROPFILES with any value, as the filter lets it through. Only a live
@@ -562,39 +448,7 @@ Text MainWindow::listEntryText(int index) {
 }
 
 int MainWindow::appendListEntry(const Text& text) {
-    return listEntryFeed().append(text);
-}
-
-int ListEntryFeed::append(const Text& text) const {
-    auto entry = std::make_shared<PendingListEntries::Entry>(text);
-    {
-        const std::lock_guard<std::mutex> lock(pending_->mutex);
-        pending_->queue.push_back(entry);
-    }
-    // From a worker thread the send runs on the UI thread, and returns once it is done there. Another
-    // sender's wake-up may have appended the entry already; the index is the entry's own either way.
-    SendMessageA(window_, appendEntriesMessage, 0, 0);
-    const int index = entry->index.load();
-    if (index < 0) {
-        // The window is gone: the name is lost, and leaves the queue.
-        const std::lock_guard<std::mutex> lock(pending_->mutex);
-        std::erase(pending_->queue, entry);
-    }
-    return index;
-}
-
-void MainWindow::appendPendingEntries() {
-    std::deque<std::shared_ptr<PendingListEntries::Entry>> entries;
-    {
-        const std::lock_guard<std::mutex> lock(pendingEntries_->mutex);
-        entries.swap(pendingEntries_->queue);
-    }
-    for (const auto& entry : entries)
-        entry->index.store(appendEntryOnUiThread(entry->text.c_str()));
-}
-
-int MainWindow::appendEntryOnUiThread(const char* text) {
-    const LRESULT index = SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    const LRESULT index = SendMessageA(profileList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (index < 0) return -1;
     SendMessageA(profileList_, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
     return static_cast<int>(index);
@@ -621,7 +475,7 @@ Text MainWindow::chooseFileToOpen() {
 }
 
 void MainWindow::showProfileMenu(int x, int y) {
-    UniqueMenu popup = buildProfileMenu();
+    UniqueMenu popup = buildHiddenMenu(Routes::menu);
     if (!popup) return;
     POINT corner{x, y};
     ClientToScreen(profileList_, &corner);
@@ -641,8 +495,4 @@ void MainWindow::setMakerToolItemChecked(bool checked) {
 bool MainWindow::isMakerToolItemDisabled() {
     const UINT state = GetMenuState(menuBar_, CommandId::makerTool, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && (state & MF_GRAYED) != 0;
-}
-
-void MainWindow::exitProgram() {
-    ExitProcess(0);
 }

@@ -8,47 +8,19 @@
 #include "win32/DropRoute.h"
 #include "win32/EditorFeed.h"
 #include "win32/FileDropTarget.h"
+#include "win32/ListEntryFeed.h"
 #include "win32/WindowHandles.h"
 
 #include <windows.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 // The reactions of the two offer items, "Kalvex" and "暴风影音".
 struct OfferActions {
     std::function<void()> makerTool;
     std::function<void()> videoPlayer;
-};
-
-// Profile names on their way from a worker to the list. The worker queues a name, then wakes the UI thread
-// with a message that carries nothing: no other process can hand the window a pointer to read.
-struct PendingListEntries {
-    struct Entry {
-        explicit Entry(Text name) : text(std::move(name)) {}
-        const Text text;
-        std::atomic<int> index{-1}; // set once the UI thread has appended it
-    };
-    std::mutex mutex;
-    std::deque<std::shared_ptr<Entry>> queue;
-};
-
-// A worker's way to append to the list: the window handle as a value, taken when the worker starts, so
-// that nothing the UI thread clears is read; a send to a destroyed window just fails.
-class ListEntryFeed {
-  public:
-    ListEntryFeed(HWND window, std::shared_ptr<PendingListEntries> pending)
-        : window_(window), pending_(std::move(pending)) {}
-    // Returns once the UI thread has appended `text`: its index, or -1 when the window is gone.
-    int append(const Text& text) const;
-
-  private:
-    HWND window_;
-    std::shared_ptr<PendingListEntries> pending_;
 };
 
 // What the window hands to the start-up and shutdown sequence.
@@ -60,7 +32,7 @@ struct WindowLifecycle {
 
 // The program's only top-level window. It realises EditorView and the menu item "Kalvex" on Win32
 // controls and turns every event into one call of the controller, the commands, an offer action or the
-// lifecycle; it decides nothing about hosts texts or files.
+// lifecycle, as its routing table says (MainWindow.cpp); it decides nothing about hosts texts or files.
 class MainWindow final : public EditorView, public MakerToolItem {
   public:
     explicit MainWindow(HINSTANCE instance);
@@ -78,8 +50,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     // Makes the window take file drops by `route`; they go to the commands. The OLE route needs OLE;
     // without it the window just takes no drops. The registration ends with the window.
     void acceptDrops(DropRoute route);
-    // For the listing worker: appends to the list of this window, from any thread.
-    ListEntryFeed listEntryFeed() const { return ListEntryFeed(window_.get(), pendingEntries_); }
+    // For the listing worker: hands its names to this window, from any thread.
+    ListEntryFeed::Sender listEntrySender() const { return listFeed_.sender(window_.get()); }
     // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
     bool preTranslate(const MSG& message);
 
@@ -97,29 +69,22 @@ class MainWindow final : public EditorView, public MakerToolItem {
                               const Text& caption = Text()) override;
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
-    void showProfileMenu(int x, int y) override;
     void setMakerToolItemDisabled(bool disabled) override;
     void setMakerToolItemChecked(bool checked) override;
     bool isMakerToolItemDisabled() override;
-    void exitProgram() override;
+    // The profile list's context menu at (x, y) in the list's client coordinates.
+    void showProfileMenu(int x, int y);
 
   private:
+    // The routing table and its reactions.
+    struct Routes;
+
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK groupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                              UINT_PTR id, DWORD_PTR data);
-    static LRESULT CALLBACK profileListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                                 UINT_PTR id, DWORD_PTR data);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    int appendEntryOnUiThread(const char* text);
-    void appendPendingEntries();
-    void onDropFilesMessage(HGLOBAL list);
     void onCommand(WORD id, WORD code);
-    void onListRightButton(int x, int y);
-    bool onKey(WPARAM key);
+    void onDropFilesMessage(HGLOBAL list);
     void onDrop(const std::vector<Text>& paths);
-    HWND createControl(HWND parent, const char* className, const char* text, DWORD style, DWORD extendedStyle,
-                       int x, int y, int width, int height, int id);
-    std::vector<HWND> tabRing() const;
+    void moveAlongTabRing(bool backwards);
     void restoreFocus();
     void showLoadProgress(int percent);
     void endLoad();
@@ -141,6 +106,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     bool editorReadOnly_ = true; // as the controller last set it; held back while a text goes in
     bool partialEditorDue_ = false;
     EditorFeed feed_;
+    ListEntryFeed listFeed_;
+    const std::function<void(int, int)> listRightButton_;
 
     EditorController* controller_ = nullptr;
     EditorCommands* commands_ = nullptr;
@@ -153,7 +120,6 @@ class MainWindow final : public EditorView, public MakerToolItem {
     // a drop is being handled. A drop is taken only when both are clear.
     std::atomic<int> modalUp_{0};
     std::atomic<int> dropRunning_{0};
-    const std::shared_ptr<PendingListEntries> pendingEntries_ = std::make_shared<PendingListEntries>();
     // Last, so destroyed first: the window's final messages still reach every member above.
     UniqueWindow window_;
 };

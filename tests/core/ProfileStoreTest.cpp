@@ -23,12 +23,6 @@ Text bytesRead(const Text& name) {
     return Text(source.data(), source.size());
 }
 
-std::vector<Text> listed() {
-    std::vector<Text> names;
-    ProfileStore::list([&](const Text& name) { names.push_back(name); });
-    return names;
-}
-
 // Every file and folder under `root` with its attributes and content, to show that nothing changed.
 void snapshotInto(const Text& root, const Text& relative, std::map<Text, Text>& out) {
     WIN32_FIND_DATAA entry{};
@@ -76,7 +70,7 @@ class ProfileStoreTest : public ::testing::Test {
 } // namespace
 
 TEST_F(ProfileStoreTest, WithoutAFolderNothingIsListedReadWrittenOrRemoved) {
-    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(ProfileStore::list().empty());
     EXPECT_EQ(bytesRead("a"), "");
     ProfileStore::write("a", OnePiece("127.0.0.1 a"));
     EXPECT_FALSE(fileExists(diy())) << "write must not create the folder";
@@ -89,7 +83,7 @@ TEST_F(ProfileStoreTest, CreateMakesTheFolderAndAnEmptyProfile) {
     ASSERT_TRUE(fileExists(profile("new")));
     EXPECT_EQ(readFileBytes(profile("new")), "");
     EXPECT_EQ(bytesRead("new"), "");
-    EXPECT_EQ(listed(), std::vector<Text>{"new"});
+    EXPECT_EQ(ProfileStore::list(), std::vector<Text>{"new"});
 }
 
 TEST_F(ProfileStoreTest, ImportWithoutAFolderCreatesItAndCopies) {
@@ -128,7 +122,7 @@ TEST_F(ProfileStoreTest, ListsFilesInFileSystemOrderWithHiddenOnesButNoFolders) 
     } while (FindNextFileA(search.get(), &entry));
 
     EXPECT_EQ(expected.size(), 6u);
-    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(ProfileStore::list(), expected);
 }
 
 TEST_F(ProfileStoreTest, ALeftoverTemporaryFileOfAKilledSaveIsNotAProfile) {
@@ -136,7 +130,7 @@ TEST_F(ProfileStoreTest, ALeftoverTemporaryFileOfAKilledSaveIsNotAProfile) {
     writeFileBytes(profile("x"), "old");
     writeFileBytes(profile("x.~saving"), "half written");
     writeFileBytes(profile("y.~SAVING"), "another's, in other letter case");
-    EXPECT_EQ(listed(), std::vector<Text>{"x"});
+    EXPECT_EQ(ProfileStore::list(), std::vector<Text>{"x"});
     ProfileStore::write("x", OnePiece("new"));
     EXPECT_EQ(readFileBytes(profile("x")), "new");
     EXPECT_FALSE(fileExists(profile("x.~saving")));
@@ -327,10 +321,10 @@ TEST_P(AcceptedNameTest, WorksInsideTheFolder) {
     const std::map<Text, Text> files = snapshot(run_.path());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files.begin()->first, "\\diy");
-    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_EQ(ProfileStore::list().size(), 1u);
 
     EXPECT_TRUE(ProfileStore::remove(name));
-    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(ProfileStore::list().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AcceptedNameTest,
@@ -352,7 +346,7 @@ TEST_F(ProfileStoreTest, ProfilesAtTheEdgeOfThePathLimitSaveAndImport) {
         EXPECT_EQ(bytesRead(name), "written") << length;
         EXPECT_EQ(ProfileStore::importCopy(source, name), ImportOutcome::Copied) << length;
         EXPECT_EQ(bytesRead(name), "imported") << length;
-        EXPECT_EQ(listed(), std::vector<Text>{name}) << "no temporary file left, " << length;
+        EXPECT_EQ(ProfileStore::list(), std::vector<Text>{name}) << "no temporary file left, " << length;
         EXPECT_TRUE(ProfileStore::remove(name)) << length;
     }
 }
@@ -455,9 +449,9 @@ TEST_F(ProfileStoreTest, AnImportFailingMidwayLeavesTheOldProfileWhole) {
     FileIo::seam::setLowLevelWrite(nullptr);
     EXPECT_EQ(failed, ImportOutcome::FolderCreationFailed) << "the folder exists, so creating it fails";
     EXPECT_EQ(readFileBytes(profile("p")), old);
-    EXPECT_EQ(listed(), std::vector<Text>{"p"}) << "no temporary file left";
+    EXPECT_EQ(ProfileStore::list(), std::vector<Text>{"p"}) << "no temporary file left";
 
     EXPECT_EQ(ProfileStore::importCopy(source, "p"), ImportOutcome::Copied);
     EXPECT_TRUE(readFileBytes(profile("p")) == large) << "copied byte for byte";
-    EXPECT_EQ(listed(), std::vector<Text>{"p"});
+    EXPECT_EQ(ProfileStore::list(), std::vector<Text>{"p"});
 }

@@ -71,9 +71,7 @@ TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
 
     EXPECT_EQ(keep("0.0.0.0 preset"), KeepOutcome::Created) << "the folder is made when missing";
     EXPECT_EQ(readFileBytes(backup()), own);
-    std::vector<Text> listed;
-    ProfileStore::list([&](const Text& name) { listed.push_back(name); });
-    EXPECT_EQ(listed, std::vector<Text>{SystemHostsBackup::profileName});
+    EXPECT_EQ(ProfileStore::list(), std::vector<Text>{SystemHostsBackup::profileName});
     EXPECT_EQ(ProfileStore::read(SystemHostsBackup::profileName).source.decoded(), L"127.0.0.1 own\r\n");
 
     // The next save replaces the preset, which differs from the text only past its zero byte.

@@ -137,10 +137,10 @@ TEST_F(EncodingTest, ASavesTheBytesItWasReadAsAndChangesOnlyTheEditedLine) {
 
         writeProfile("p", original);
         select(profile);
-        controller.onSaveProfile();
+        commands.saveProfile();
         EXPECT_EQ(profileOnDisk("p"), original) << c.name << ", unedited profile";
         edit(withSecondLine(view.editor, newLine));
-        controller.onSaveProfile();
+        commands.saveProfile();
         EXPECT_EQ(profileOnDisk("p"), edited) << c.name << ", edited profile";
     }
 }
@@ -264,10 +264,10 @@ TEST_F(EncodingTest, ACharacterTheEncodingCannotHoldIsSavedOnlyAfterTheQuestion)
     select(addProfileEntry("p")); // after the profile that keeps the replaced system text
     edit(L"# 中文 한");
     view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Cancel);
-    controller.onSaveProfile();
+    commands.saveProfile();
     EXPECT_EQ(profileOnDisk("p"), "# 中文");
     view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
-    controller.onSaveProfile();
+    commands.saveProfile();
     const Text profileAsUtf8 = utf8(u8"# 中文 한");
     EXPECT_EQ(profileOnDisk("p"), profileAsUtf8);
 
@@ -740,27 +740,17 @@ TEST_F(EditorCommandsTest, DeleteRefusesTheFixedEntries) {
 
 // ---- the rest
 
-TEST_F(EditorCommandsTest, RightButtonOpensTheMenuAndTheMenuActsOnTheSelectedEntry) {
+// The context menu opens over any entry; its items act on the selected one.
+TEST_F(EditorCommandsTest, TheProfileMenuActsOnTheSelectedEntry) {
     writeProfile("p", "profile p");
     writeProfile("q", "profile q");
     addProfileEntry("p");
     addProfileEntry("q");
     select(2);
-    commands.onListRightButton(5, 40); // over "q"
-    EXPECT_EQ(view.profileMenus, (std::vector<std::pair<int, int>>{{5, 40}}));
-    EXPECT_EQ(view.selection, 2);
-    EXPECT_EQ(view.editor, L"profile p");
     view.expectMessage(deleteQuestion("p"), MessageButtons::OkCancel, "", MessageResult::Cancel);
     commands.deleteProfile();
-}
-
-TEST_F(EditorCommandsTest, ExitNowEndsWithoutAQuestion) {
-    load("system");
-    tickManualEdit(true);
-    type(L"unsaved");
-    commands.exitNow();
-    EXPECT_EQ(view.exitCalls, 1);
-    EXPECT_TRUE(view.dialogs.empty());
+    EXPECT_EQ(view.selection, 2);
+    EXPECT_EQ(view.editor, L"profile p");
 }
 
 TEST_F(EditorCommandsTest, InformationBoxes) {

@@ -1,4 +1,6 @@
 #include "core/BuiltinTexts.h"
+#include "core/ProfileStore.h"
+#include "core/SystemHostsBackup.h"
 #include "tests/editor/EditorFixture.h"
 
 #include <algorithm>
@@ -64,7 +66,7 @@ TEST_F(StartUpTest, ListingAppendsEveryProfileAfterTheFixedEntriesAndMovesNoSele
     writeProfile("\xB5\xB1", "");
     writeProfile("x.~saving", ""); // a killed save's leftover is no profile
     controller.start();
-    controller.listProfiles([this](const Text& name) { view.appendListEntry(name); });
+    controller.onProfilesListed(ProfileStore::list(), true);
     ASSERT_EQ(view.entries.size(), 4u);
     EXPECT_EQ(view.entries[0], currentName);
     EXPECT_EQ(view.entries[1], presetName);
@@ -73,6 +75,32 @@ TEST_F(StartUpTest, ListingAppendsEveryProfileAfterTheFixedEntriesAndMovesNoSele
     EXPECT_EQ(profiles, (std::vector<Text>{"b", "\xB5\xB1"}));
     EXPECT_EQ(view.selection, 0);
     EXPECT_TRUE(view.dialogs.empty());
+}
+
+// The listing hands over what it found while the user goes on. A profile made meanwhile, by a save to the
+// system or by 新建, is listed when it is made, and once, even when the listing found its file too; one
+// deleted meanwhile stays gone.
+TEST_F(StartUpTest, AProfileMadeWhileTheListingRunsIsListedOnce) {
+    const Text kept = SystemHostsBackup::profileName;
+    writeProfile("a", "");
+    writeFileBytes(hosts(), "127.0.0.1 old");
+    controller.start();
+    controller.onProfilesListed(std::vector<Text>{"a"}, false);
+
+    select(1);
+    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+    commands.saveToSystem();
+    for (const Text& name : {Text("n"), Text("gone")}) {
+        view.expectPrompt("请输入名称", "hosts名", name);
+        commands.newProfile();
+    }
+    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "a", kept, "n", "gone"}));
+    select(5);
+    view.expectMessage("您确定要删除\"gone\"吗?", MessageButtons::OkCancel, "", MessageResult::Ok);
+    commands.deleteProfile();
+
+    controller.onProfilesListed(std::vector<Text>{kept, "gone", "n", "b"}, true);
+    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "a", kept, "n", "b"}));
 }
 
 // The role of an entry follows from its index alone, whatever its text.
@@ -159,7 +187,7 @@ TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZ
     load("system");
 
     select(2);
-    controller.onFillXpDefault();
+    commands.fillXpDefault();
     EXPECT_EQ(view.editor, wide(BuiltinTexts::xpDefaultText()));
     EXPECT_TRUE(view.saveProfileEnabled);
     EXPECT_EQ(view.selection, 2);
@@ -167,7 +195,7 @@ TEST_F(EditorControllerTest, FillXpDefaultReachesTheCurrentBufferOnlyUnderEntryZ
     EXPECT_EQ(profileOnDisk("p"), "profile p");
 
     select(0);
-    controller.onFillXpDefault();
+    commands.fillXpDefault();
     EXPECT_TRUE(view.editorReadOnly); // works while locked
     select(2);
     select(0);
@@ -203,7 +231,7 @@ TEST_F(EditorControllerTest, SelectingAProfileAgainReadsItsFileAgain) {
     EXPECT_TRUE(view.saveProfileEnabled);
     tickManualEdit(true);
     type(L"recreated");
-    controller.onSaveProfile();
+    commands.saveProfile();
     EXPECT_EQ(profileOnDisk("p"), "recreated");
 }
 
@@ -238,7 +266,7 @@ TEST_F(EditorControllerTest, SaveProfileWritesTheEditorTextAndChangesNothingElse
     select(2);
     tickManualEdit(true);
     type(L"127.0.0.1 当\r\n");
-    controller.onSaveProfile();
+    commands.saveProfile();
     EXPECT_EQ(profileOnDisk("p"), "127.0.0.1 \xB5\xB1\r\n");
     EXPECT_EQ(view.editor, L"127.0.0.1 当\r\n");
     EXPECT_EQ(view.selection, 2);
@@ -250,7 +278,7 @@ TEST_F(EditorControllerTest, WithNothingSelectedTheSaveButtonWritesNothing) {
     select(-1);
     EXPECT_EQ(view.editor, L"");
     EXPECT_TRUE(view.saveProfileEnabled);
-    controller.onSaveProfile();
+    commands.saveProfile();
     int files = 0;
     WIN32_FIND_DATAA entry{};
     HANDLE search = FindFirstFileA(HostsPaths::profilePattern().c_str(), &entry);

@@ -33,8 +33,6 @@ class FakeView : public EditorView {
                               const Text& caption = Text()) override;
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
-    void showProfileMenu(int x, int y) override { profileMenus.push_back({x, y}); }
-    void exitProgram() override { ++exitCalls; }
 
     // The window's state, open to the test; it starts as the window's initial state.
     std::vector<Text> entries;
@@ -43,8 +41,6 @@ class FakeView : public EditorView {
     bool editorReadOnly = true;
     bool manualEditChecked = false;
     bool saveProfileEnabled = false;
-    std::vector<std::pair<int, int>> profileMenus;
-    int exitCalls = 0;
     int editorWrites = 0;
     int editorReads = 0;
     // Every dialog call in order, described with its exact bytes.

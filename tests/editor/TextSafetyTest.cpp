@@ -65,7 +65,7 @@ std::vector<SaveRoute> TextSafetyTest::saveRoutes() {
          [](TextSafetyTest& t) { return readFileBytes(t.hosts()); }},
         {"as a profile", [](TextSafetyTest& t) { t.select(t.profileEntry("p")); },
          [](TextSafetyTest& t) { return std::make_unique<HeldFile>(t.profilePath("p")); },
-         [](TextSafetyTest&) {}, [](TextSafetyTest& t) { t.controller.onSaveProfile(); }, false,
+         [](TextSafetyTest&) {}, [](TextSafetyTest& t) { t.commands.saveProfile(); }, false,
          [](TextSafetyTest& t) { return t.profileOnDisk("p"); }},
     };
 }

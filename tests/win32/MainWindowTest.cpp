@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <optional>
 #include <thread>
 
@@ -137,55 +138,74 @@ TEST_F(MainWindowTest, OfferItemsAndTheWindowsLifeReachTheirConnectedReceivers) 
     EXPECT_EQ(window.windowHandle(), nullptr);
 }
 
-TEST_F(MainWindowTest, ListOperationsKeepOrderClampAndAppendFromAWorkerOnTheUiThread) {
+TEST_F(MainWindowTest, ListOperationsKeepOrderAndClamp) {
     EXPECT_EQ(window.listEntryText(0), "当前");
     EXPECT_EQ(window.listEntryText(1), "广告屏蔽+谷歌加速");
     EXPECT_EQ(window.listSelection(), 0);
 
-    HWND main = window.windowHandle();
-    HWND list = GetDlgItem(GetDlgItem(main, ControlId::profileGroup), ControlId::profileList);
-    const std::vector<Text> names{"b 乗", "a", "c", "a"};
     std::vector<int> indexes;
-    std::atomic<bool> done{false};
-    // The worker holds the feed it was given; another sender's private messages with pointers of its own
-    // come in between and change nothing.
-    std::thread worker([&, feed = window.listEntryFeed()] {
-        for (const Text& name : names) {
-            for (UINT message = WM_APP; message < WM_APP + 16; ++message)
-                SendMessageA(main, message, 1, static_cast<LPARAM>(0xDEADBEE0));
-            indexes.push_back(feed.append(name));
-        }
-        done = true;
-    });
-    // The appends wait for this thread to take the sent messages.
-    for (int i = 0; i < 2000 && !done; ++i) {
-        pump();
-        Sleep(5);
-    }
-    worker.join();
+    for (const char* name : {"b 乗", "a", "c", "a"})
+        indexes.push_back(window.appendListEntry(name));
     EXPECT_EQ(indexes, (std::vector<int>{2, 3, 4, 5})) << "in order, no sorting";
-    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(window.listEntryText(static_cast<int>(i) + 2), names[i]);
-    EXPECT_EQ(window.appendListEntry("d"), 6) << "and on the UI thread itself";
+    EXPECT_EQ(window.listEntryText(2), "b 乗");
     EXPECT_EQ(window.listSelection(), 0) << "appending does not move the selection";
 
     for (const auto& [asked, expected] :
-         std::vector<std::pair<int, int>>{{6, 6}, {9, 6}, {-1, -1}, {-5, -1}, {1, 1}}) {
+         std::vector<std::pair<int, int>>{{5, 5}, {9, 5}, {-1, -1}, {-5, -1}, {1, 1}}) {
         window.setListSelection(asked);
         EXPECT_EQ(window.listSelection(), expected) << asked;
     }
     EXPECT_EQ(window.listEntryText(-1), "");
-    EXPECT_EQ(window.listEntryText(7), "");
+    EXPECT_EQ(window.listEntryText(6), "");
     window.removeListEntry(0);
     EXPECT_EQ(window.listEntryText(0), "广告屏蔽+谷歌加速");
+}
 
-    // Once the window is gone, a worker's append just fails.
-    const ListEntryFeed feed = window.listEntryFeed();
-    DestroyWindow(window.windowHandle());
-    int late = 0;
-    std::thread([&] { late = feed.append("late"); }).join();
-    EXPECT_EQ(late, -1);
+// A worker hands over its whole listing at once; the names go in a slice at a time, so that messages that
+// come meanwhile are handled before the listing ends, and all of them in the listing's order.
+TEST_F(MainWindowTest, AListingGoesInBetweenMessagesWholeAndInOrder) {
+    EditorController controller{window};
+    EditorCommands commands{window, controller};
+    window.connect(controller, commands, OfferActions{}, WindowLifecycle{});
+    HWND main = window.windowHandle();
+    HWND list = GetDlgItem(GetDlgItem(main, ControlId::profileGroup), ControlId::profileList);
+    const auto count = [&] { return static_cast<std::size_t>(SendMessageA(list, LB_GETCOUNT, 0, 0)); };
+    std::vector<Text> names;
+    for (std::size_t i = 0; i < 3 * ListEntryFeed::sliceNames; ++i)
+        names.push_back(Text("p").append(std::to_string(i)));
+
+    // Another sender's wake-ups and private messages, with pointers of its own, change nothing.
+    for (UINT message = WM_APP; message < WM_APP + 16; ++message)
+        SendMessageA(main, message, 1, static_cast<LPARAM>(0xDEADBEE0));
+    EXPECT_EQ(count(), 2u);
+
+    std::thread([&, sender = window.listEntrySender()] { sender.deliver(names); }).join();
+    constexpr UINT probe = WM_APP + 100;
+    PostThreadMessageA(GetCurrentThreadId(), probe, 0, 0);
+    std::optional<std::size_t> countAtProbe;
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (count() < 2 + names.size() && GetTickCount64() < end) {
+        MSG message;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            Sleep(1);
+            continue;
+        }
+        if (!message.hwnd && message.message == probe) countAtProbe = count();
+        DispatchMessageA(&message);
+    }
+    ASSERT_TRUE(countAtProbe);
+    EXPECT_GT(*countAtProbe, 2u) << "the first slice goes in at once";
+    EXPECT_LT(*countAtProbe, 2 + names.size()) << "not all of it before the next message";
+    ASSERT_EQ(count(), 2 + names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(window.listEntryText(static_cast<int>(i) + 2), names[i]);
+    EXPECT_EQ(window.listSelection(), 0);
+
+    // A listing that comes once the window is gone is lost without harm.
+    const ListEntryFeed::Sender late = window.listEntrySender();
+    DestroyWindow(main);
+    std::thread([&] { late.deliver({"late"}); }).join();
+    pump();
 }
 
 // A drop by WM_DROPFILES, the route of an elevated window, reaches the same import as an OLE drop: the
@@ -350,7 +370,8 @@ TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
     EXPECT_FALSE(window.isManualEditChecked());
 }
 
-TEST_F(MainWindowTest, ProfileMenuOffersDeleteAndNewAtThePoint) {
+// A right button press in the list opens the context menu at the point; the selection stays.
+TEST_F(MainWindowTest, RightButtonInTheListOffersDeleteAndNewAtThePoint) {
     HWND list =
         GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
     window.show();
@@ -367,8 +388,9 @@ TEST_F(MainWindowTest, ProfileMenuOffersDeleteAndNewAtThePoint) {
         GetWindowRect(popup, &shown);
         PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
     });
-    window.showProfileMenu(10, 20);
+    SendMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 20));
     user.join();
+    EXPECT_EQ(window.listSelection(), 0);
     POINT corner{10, 20};
     ClientToScreen(list, &corner);
     EXPECT_EQ(items, (std::vector<Text>{"删除", "新建"}));
