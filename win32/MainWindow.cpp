@@ -4,6 +4,7 @@
 #include "win32/DropFiles.h"
 #include "win32/MainWindowLayout.h"
 #include "win32/TabRing.h"
+#include "win32/WindowDpi.h"
 #include "win32/WindowText.h"
 
 #include <shellapi.h>
@@ -201,8 +202,11 @@ bool MainWindow::createHidden() {
     createMainWindow(instance_, windowProcedure, menuBar.get(), this); // the thunk keeps its handle
     if (!window_) return false;
     menuBar_ = menuBar.release(); // the window destroys its menu
-    ControlHandles made{};
-    if (!createControls(window_.get(), instance_, made)) return false;
+    const unsigned dpi = dpiOfWindow(window_.get());
+    font_ = guiFontAtDpi(dpi);
+    SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
+    ControlHandles& made = controls_;
+    if (!createControls(window_.get(), instance_, dpi, font(), made)) return false;
     saveProfileButton_ = controlOf(made, ControlId::saveProfileButton);
     profileGroup_ = controlOf(made, ControlId::profileGroup);
     profileList_ = controlOf(made, ControlId::profileList);
@@ -216,6 +220,23 @@ bool MainWindow::createHidden() {
     watchRightButton(profileList_, &listRightButton_);
     putInFormState(profileList_, editor_);
     return true;
+}
+
+HFONT MainWindow::font() const {
+    return font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// The window went to a monitor of another scale: the form at the new DPI, the window at the rectangle
+// the system suggests, which keeps it under the pointer while it is dragged across.
+void MainWindow::onDpiChanged(unsigned dpi, const RECT& suggested) {
+    UniqueFont font = guiFontAtDpi(dpi);
+    const HFONT shown = font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(shown), FALSE);
+    placeControls(controls_, dpi, shown);
+    font_ = std::move(font); // the old font goes only now that no control draws with it
+    SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(window_.get(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void MainWindow::show() {
@@ -289,6 +310,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
         }
         break;
+    case WM_DPICHANGED:
+        onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();

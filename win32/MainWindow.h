@@ -9,6 +9,7 @@
 #include "win32/EditorFeed.h"
 #include "win32/FileDropTarget.h"
 #include "win32/ListEntryFeed.h"
+#include "win32/MainWindowLayout.h"
 #include "win32/WindowHandles.h"
 
 #include <windows.h>
@@ -89,6 +90,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void showLoadProgress(int percent);
     void endLoad();
     void onPartialEditor();
+    void onDpiChanged(unsigned dpi, const RECT& suggested);
+    HFONT font() const;
     // Runs a reaction of the window; when memory runs out in it, the controller reports so.
     template <class Reaction> void guarded(Reaction&& reaction);
 
@@ -102,6 +105,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     HWND editorGroup_ = nullptr;       // 分组框7
     HWND editor_ = nullptr;            // hosts
     HWND fillXpButton_ = nullptr;      // 按钮29
+    ControlHandles controls_{};        // the form's controls, in the layout's order
     HWND focusToRestore_ = nullptr;
     bool editorReadOnly_ = true; // as the controller last set it; held back while a text goes in
     bool partialEditorDue_ = false;
@@ -120,6 +124,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     // a drop is being handled. A drop is taken only when both are clear.
     std::atomic<int> modalUp_{0};
     std::atomic<int> dropRunning_{0};
+    UniqueFont font_; // the window's font at its DPI; empty while the stock font is that
     // Last, so destroyed first: the window's final messages still reach every member above.
     UniqueWindow window_;
 };

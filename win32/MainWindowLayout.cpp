@@ -2,6 +2,8 @@
 
 #include "core/BuiltinTexts.h"
 #include "core/TextEncoding.h"
+#include "win32/DpiScale.h"
+#include "win32/WindowDpi.h"
 
 #include <commctrl.h>
 
@@ -70,13 +72,13 @@ HWND createMainWindow(HINSTANCE instance, WNDPROC procedure, HMENU menuBar, void
     windowClass.hIcon = LoadIconA(instance, "DEFAULT_ICON");
     RegisterClassExA(&windowClass); // an earlier registration of the same class serves as well
 
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
-    HWND window = CreateWindowExA(0, mainWindowClass, "Quillane",
-                                  WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, x, y,
-                                  windowWidth, windowHeight, nullptr, menuBar, instance, param);
+    // At the system's DPI first; a monitor of its own scale shows only once the window exists.
+    PixelSize size = windowSizeAtDpi(screenDpi());
+    HWND window = CreateWindowExA(
+        0, mainWindowClass, "Quillane", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+        (GetSystemMetrics(SM_CXSCREEN) - size.width) / 2, (GetSystemMetrics(SM_CYSCREEN) - size.height) / 2,
+        size.width, size.height, nullptr, menuBar, instance, param);
     if (!window) return nullptr;
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     // Shared icons from the executable's resources: the system frees them.
     auto icon = [instance](int size) {
         return reinterpret_cast<LPARAM>(
@@ -84,10 +86,12 @@ HWND createMainWindow(HINSTANCE instance, WNDPROC procedure, HMENU menuBar, void
     };
     SendMessageA(window, WM_SETICON, ICON_BIG, icon(GetSystemMetrics(SM_CXICON)));
     SendMessageA(window, WM_SETICON, ICON_SMALL, icon(GetSystemMetrics(SM_CXSMICON)));
+    size = windowSizeAtDpi(dpiOfWindow(window));
     RECT frame{};
     GetWindowRect(window, &frame);
-    if (frame.right - frame.left != windowWidth || frame.bottom - frame.top != windowHeight)
-        MoveWindow(window, x, y, windowWidth, windowHeight, FALSE);
+    if (frame.right - frame.left != size.width || frame.bottom - frame.top != size.height)
+        MoveWindow(window, (GetSystemMetrics(SM_CXSCREEN) - size.width) / 2,
+                   (GetSystemMetrics(SM_CYSCREEN) - size.height) / 2, size.width, size.height, FALSE);
     return window;
 }
 
@@ -137,27 +141,43 @@ const MenuRow* menuItem(std::span<const MenuRow> tree, int command) {
     return found;
 }
 
-bool createControls(HWND window, HINSTANCE instance, ControlHandles& made) {
-    const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+bool createControls(HWND window, HINSTANCE instance, unsigned dpi, HFONT font, ControlHandles& made) {
     for (std::size_t i = 0; i < made.size(); ++i) {
         const ControlRow& row = controlLayout[i];
+        const PixelRect place = controlRectAtDpi(row, dpi);
         HWND parent = row.parent ? controlOf(made, row.parent) : window;
         const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | row.style;
         auto* id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id));
         if (!row.unicode) {
-            made[i] = CreateWindowExA(row.extendedStyle, row.className, row.text, style, row.x, row.y,
-                                      row.width, row.height, parent, id, instance, nullptr);
+            made[i] = CreateWindowExA(row.extendedStyle, row.className, row.text, style, place.x, place.y,
+                                      place.width, place.height, parent, id, instance, nullptr);
         } else {
             // The table's texts are ANSI; a Unicode control's class and text are plain ASCII there.
             const std::wstring className(row.className, row.className + std::strlen(row.className));
             const std::wstring text(row.text, row.text + std::strlen(row.text));
-            made[i] = CreateWindowExW(row.extendedStyle, className.c_str(), text.c_str(), style, row.x, row.y,
-                                      row.width, row.height, parent, id, instance, nullptr);
+            made[i] = CreateWindowExW(row.extendedStyle, className.c_str(), text.c_str(), style, place.x,
+                                      place.y, place.width, place.height, parent, id, instance, nullptr);
         }
         if (!made[i]) return false;
-        SendMessageA(made[i], WM_SETFONT, font, FALSE);
+        SendMessageA(made[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     return true;
+}
+
+void placeControls(const ControlHandles& made, unsigned dpi, HFONT font) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const PixelRect place = controlRectAtDpi(controlLayout[i], dpi);
+        SendMessageA(made[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetWindowPos(made[i], nullptr, place.x, place.y, place.width, place.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The list sets its item height from the new font; the form's extra pixel comes on top again.
+    raiseListItemHeight(controlOf(made, ControlId::profileList));
+}
+
+void raiseListItemHeight(HWND list) {
+    const LRESULT itemHeight = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    SendMessageA(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight + 1, 0));
 }
 
 HWND controlOf(const ControlHandles& made, int id) {
@@ -173,8 +193,7 @@ void putInFormState(HWND list, HWND editor) {
                        decodeText(initialText.data(), initialText.size(), TextEncoding::Ansi).c_str());
     for (const Text& entry : BuiltinTexts::initialListItems())
         SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    const LRESULT itemHeight = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
-    SendMessageA(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(itemHeight + 1, 0));
+    raiseListItemHeight(list);
     SendMessageA(list, LB_SETCURSEL, 0, 0); // sends no LBN_SELCHANGE
     SendMessageA(editor, EM_LIMITTEXT, 0, 0);
     SendMessageA(editor, EM_SETSEL, 0, 0);

@@ -11,12 +11,12 @@
 
 class MainWindow;
 
-// The form's outer size of the main window, frame and caption included.
+// The form's outer size of the main window, frame and caption included, at 96 DPI.
 constexpr int windowWidth = 661;
 constexpr int windowHeight = 484;
 
-// Creates the main window, invisible, with the form's title, styles, size and centred position, its font
-// and icons, and `menuBar`; `procedure` gets `param` on WM_NCCREATE. Null on failure.
+// Creates the main window, invisible, with the form's title, styles, size at its DPI and centred position,
+// its icons, and `menuBar`; `procedure` gets `param` on WM_NCCREATE. Null on failure.
 HWND createMainWindow(HINSTANCE instance, WNDPROC procedure, HMENU menuBar, void* param);
 
 // A row of the menu tree: level 0 is a popup on the menu bar, level 1 an item of the popup above it,
@@ -35,8 +35,8 @@ UniqueMenu buildHiddenMenu(std::span<const MenuRow> tree);
 // The item whose command number is `command`; null when there is none.
 const MenuRow* menuItem(std::span<const MenuRow> tree, int command);
 
-// A control of the form, in the parent's client area at 96 DPI. Every control also has WS_CHILD and
-// WS_CLIPSIBLINGS and the window's font.
+// A control of the form, in the parent's client area at 96 DPI (scaled to the window's DPI: DpiScale.h).
+// Every control also has WS_CHILD and WS_CLIPSIBLINGS and the window's font.
 struct ControlRow {
     int id;
     int parent; // 0 for the window itself, else the id of a control made before
@@ -74,8 +74,14 @@ inline constexpr ControlRow controlLayout[] = {
 
 using ControlHandles = std::array<HWND, std::size(controlLayout)>;
 
-// Creates the controls of controlLayout on `window`, in table order; false when one could not be made.
-bool createControls(HWND window, HINSTANCE instance, ControlHandles& made);
+// Creates the controls of controlLayout on `window`, in table order, at their places at `dpi` and with
+// `font`; false when one could not be made.
+bool createControls(HWND window, HINSTANCE instance, unsigned dpi, HFONT font, ControlHandles& made);
+// Puts the controls made at their places at `dpi`, with `font`: the window moved to a monitor of another
+// scale.
+void placeControls(const ControlHandles& made, unsigned dpi, HFONT font);
+// The form's list items are a pixel higher than the font makes them.
+void raiseListItemHeight(HWND list);
 // The handle of the control `id` among those made.
 HWND controlOf(const ControlHandles& made, int id);
 
