@@ -9,29 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <new>
 #include <optional>
-#include <thread>
 
 namespace {
-
-void pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&message);
-}
-
-// Pumps this thread's messages until `done`; false after a minute.
-bool pumpUntil(const std::function<bool()>& done) {
-    const ULONGLONG end = GetTickCount64() + 60000;
-    while (!done()) {
-        if (GetTickCount64() > end) return false;
-        pump();
-        Sleep(1);
-    }
-    return true;
-}
 
 WideText hostsLines(std::size_t size) {
     WideText text;
@@ -92,8 +73,8 @@ TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText
         EditorFeed feed([](int) {}, [&] { ++completed; }, [&] { ++failed; });
         const WideText text = hostsLines(c.size);
         feed.start(editor, text);
-        ASSERT_TRUE(pumpUntil([&] { return completed + failed > 0 && !feed.running(); }));
-        pump();
+        ASSERT_TRUE(driver::waitUntil([&] { return completed + failed > 0 && !feed.running(); }, 60000, 1));
+        driver::pumpMessages();
         EXPECT_EQ(completed, c.whole ? 1 : 0);
         EXPECT_EQ(failed, c.whole ? 0 : 1);
         EXPECT_EQ(feed.partial(), !c.whole);
@@ -126,16 +107,12 @@ class PartialEditorTest : public ::testing::Test {
 
     // Runs `action`, pumping this thread, while another thread answers the next box with OK.
     std::optional<driver::Box> answeringTheNextBox(const std::function<void()>& action) {
-        std::optional<driver::Box> box;
-        std::atomic<bool> answered{false};
-        std::thread user([&] {
-            box = driver::answerNextBox(GetCurrentProcessId(), IDOK);
-            answered = true;
-        });
+        driver::BoxAnswerer user({IDOK});
         action();
-        pumpUntil([&] { return answered.load(); });
-        user.join();
-        return box;
+        driver::waitUntil([&] { return user.answered() > 0; }, 60000, 1);
+        const std::vector<driver::Box> boxes = user.stop();
+        if (boxes.empty()) return std::nullopt;
+        return boxes.front();
     }
 
     MainWindow window{GetModuleHandleA(nullptr)};

@@ -1,6 +1,8 @@
-// Prints what typing and switching entries cost in a hosts text of 500,000 lines; not run by CTest.
+// Prints what the controller alone costs in a hosts text of 500,000 lines, with no window: a keystroke,
+// switching entries, and matching an edited text to the file's bytes for a save. scripts/bench runs it
+// after its table; it fails when the text is not kept or a save's new bytes grow past the edits.
 #include "editor/EditorController.h"
-#include "tests/editor/FakeView.h"
+#include "tests/support/FakeView.h"
 
 #include <windows.h>
 
