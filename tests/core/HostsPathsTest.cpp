@@ -1,5 +1,7 @@
 #include "core/HostsPaths.h"
 
+#include "tests/support/SystemFolders.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -32,22 +34,6 @@ TEST(HostsPaths, ProfilePathsJoinTheRunDirectoryAndTheNameUnchanged) {
     EXPECT_EQ(HostsPaths::profilePattern(), "D:\\diy\\*");
     EXPECT_EQ(HostsPaths::profileFile(" a b "), "D:\\diy\\ a b ");
 }
-
-class EnvironmentGuard {
-  public:
-    EnvironmentGuard(const char* name, const char* value) : name_(name) {
-        char buffer[32768];
-        const DWORD got = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-        had_ = got > 0 && got < sizeof buffer;
-        if (had_) old_ = buffer;
-        SetEnvironmentVariableA(name, value);
-    }
-    ~EnvironmentGuard() { SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr); }
-
-  private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 TEST(HostsPaths, SystemHostsPathsComeFromTwoVariablesMatchedWhateverTheirCase) {
     EnvironmentGuard root("SystemRoot", "X:\\Root");

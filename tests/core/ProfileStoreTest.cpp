@@ -2,14 +2,16 @@
 
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
+#include "tests/support/FailingWrites.h"
+#include "tests/support/FileState.h"
 #include "tests/support/OnePiece.h"
 #include "tests/support/ReparsePoint.h"
+#include "tests/support/SystemFolders.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <map>
 #include <vector>
 
 namespace {
@@ -23,48 +25,15 @@ Text bytesRead(const Text& name) {
     return Text(source.data(), source.size());
 }
 
-// Every file and folder under `root` with its attributes and content, to show that nothing changed.
-void snapshotInto(const Text& root, const Text& relative, std::map<Text, Text>& out) {
-    WIN32_FIND_DATAA entry{};
-    UniqueFindHandle search(FindFirstFileA((root + relative + "\\*").c_str(), &entry));
-    if (!search) return;
-    do {
-        const Text name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        const Text path = relative + "\\" + name;
-        const DWORD attributes = entry.dwFileAttributes & ~kArchive;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[path] = "folder " + std::to_string(attributes);
-            snapshotInto(root, path, out);
-        } else {
-            out[path] = std::to_string(attributes) + " " + readFileBytes(root + path);
-        }
-    } while (FindNextFileA(search.get(), &entry));
-}
-
-std::map<Text, Text> snapshot(const Text& root) {
-    std::map<Text, Text> out;
-    snapshotInto(root, "", out);
-    return out;
-}
-
 class ProfileStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        previousRunDirectory_ = HostsPaths::runDirectory();
-        HostsPaths::setRunDirectory(run_.path());
-    }
-    void TearDown() override { HostsPaths::setRunDirectory(previousRunDirectory_); }
-
     Text diy() const { return run_ / "diy"; }
     Text profile(const Text& name) const { return diy() + "\\" + name; }
     void makeFolder() const { ASSERT_TRUE(CreateDirectoryA(diy().c_str(), nullptr)); }
 
     TempFolder run_{"run"};
     TempFolder outside_{"src"};
-
-  private:
-    Text previousRunDirectory_;
+    RunDirectoryGuard runDirectory_{run_.path()};
 };
 
 } // namespace
@@ -198,13 +167,14 @@ TEST_F(ProfileStoreTest, ImportThatCannotCopyIntoAnExistingFolderReportsTheFolde
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder);
 
-    const std::map<Text, Text> before = snapshot(run_.path());
+    // A copy goes through a temporary file beside the profile: it may come and go, nothing else.
+    const Snapshot before = withoutFolderTimes(snapshot(run_.path()));
     EXPECT_EQ(ProfileStore::importCopy(outside_ / "missing.txt", "a"), ImportOutcome::FolderCreationFailed);
     EXPECT_EQ(ProfileStore::importCopy(source, "b"), ImportOutcome::FolderCreationFailed);
     EXPECT_EQ(ProfileStore::importCopy(readable, "locked"), ImportOutcome::FolderCreationFailed);
     EXPECT_EQ(ProfileStore::importCopy(readable, "hidden"), ImportOutcome::FolderCreationFailed);
     EXPECT_EQ(ProfileStore::importCopy(profile("self"), "self"), ImportOutcome::FolderCreationFailed);
-    EXPECT_EQ(snapshot(run_.path()), before);
+    EXPECT_EQ(withoutFolderTimes(snapshot(run_.path())), before);
 }
 
 TEST_F(ProfileStoreTest, RemoveDeletesOnlyAWritableExistingProfile) {
@@ -230,8 +200,8 @@ TEST_F(ProfileStoreTest, LinksInTheFolderAreRefusedAndNothingIsWrittenAnywhere) 
     ASSERT_TRUE(CreateHardLinkA(profile("linked").c_str(), (outside_ / "victim").c_str(), nullptr));
     const Text source = outside_ / "source.txt";
     writeFileBytes(source, "imported");
-    const std::map<Text, Text> inside = snapshot(run_.path());
-    const std::map<Text, Text> outside = snapshot(outside_.path());
+    const Snapshot inside = snapshot(run_.path());
+    const Snapshot outside = snapshot(outside_.path());
     const auto nothingChanged = [&](const Text& what) {
         EXPECT_EQ(snapshot(run_.path()), inside) << what;
         EXPECT_EQ(snapshot(outside_.path()), outside) << what;
@@ -278,7 +248,7 @@ TEST_P(HostileNameTest, TouchesNoFileAnywhere) {
     writeFileBytes(profile("a") + "\\b", "in a sub-folder");
     const Text source = outside_ / "source.txt";
     writeFileBytes(source, "imported");
-    const std::map<Text, Text> before = snapshot(run_.path());
+    const Snapshot before = snapshot(run_.path());
 
     EXPECT_EQ(ProfileStore::create(name), CreateOutcome::Failed);
     EXPECT_EQ(snapshot(run_.path()), before) << "create";
@@ -318,7 +288,7 @@ TEST_P(AcceptedNameTest, WorksInsideTheFolder) {
     EXPECT_EQ(bytesRead(name), "imported");
 
     // One file, directly in the folder, and nothing else anywhere.
-    const std::map<Text, Text> files = snapshot(run_.path());
+    const Snapshot files = snapshot(run_.path());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files.begin()->first, "\\diy");
     EXPECT_EQ(ProfileStore::list().size(), 1u);
@@ -358,7 +328,7 @@ TEST_F(ProfileStoreTest, WriteReportsWhetherTheProfileWasSaved) {
         writeFileBytes(profile(name), "old");
     ASSERT_TRUE(SetFileAttributesA(profile("read-only").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(SetFileAttributesA(profile("hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    const std::map<Text, Text> before = snapshot(run_.path());
+    const Snapshot before = snapshot(run_.path());
     UniqueHandle holder(
         CreateFileA(profile("locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
@@ -416,22 +386,6 @@ TEST_F(ProfileStoreTest, ReadTellsAMissingProfileFromAnUnreadableOne) {
     }
 }
 
-namespace {
-// The first piece arrives, then the volume "fills up".
-int writesBeforeFailing = 0;
-bool writeThenFail(void* file, const char* data, unsigned long size, unsigned long* written) {
-    *written = 0;
-    if (writesBeforeFailing-- <= 0) {
-        SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
-    DWORD done = 0;
-    const BOOL ok = WriteFile(static_cast<HANDLE>(file), data, size, &done, nullptr);
-    *written = done;
-    return ok != FALSE;
-}
-} // namespace
-
 TEST_F(ProfileStoreTest, AnImportFailingMidwayLeavesTheOldProfileWhole) {
     makeFolder();
     const Text old = Text("127.0.0.1 old\r\n\0kept", 20);
@@ -443,11 +397,11 @@ TEST_F(ProfileStoreTest, AnImportFailingMidwayLeavesTheOldProfileWhole) {
     const Text source = outside_ / "large.txt";
     writeFileBytes(source, large);
 
-    writesBeforeFailing = 1;
-    FileIo::seam::setLowLevelWrite(writeThenFail);
-    const ImportOutcome failed = ProfileStore::importCopy(source, "p");
-    FileIo::seam::setLowLevelWrite(nullptr);
-    EXPECT_EQ(failed, ImportOutcome::FolderCreationFailed) << "the folder exists, so creating it fails";
+    {
+        const FailingWrites diskFull(1); // the first piece arrives, then the volume fills up
+        EXPECT_EQ(ProfileStore::importCopy(source, "p"), ImportOutcome::FolderCreationFailed)
+            << "the folder exists, so creating it fails";
+    }
     EXPECT_EQ(readFileBytes(profile("p")), old);
     EXPECT_EQ(ProfileStore::list(), std::vector<Text>{"p"}) << "no temporary file left";
 

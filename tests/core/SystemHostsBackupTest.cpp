@@ -4,9 +4,11 @@
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/FileState.h"
 #include "tests/support/OnePiece.h"
 #include "tests/support/ReparsePoint.h"
+#include "tests/support/SystemFolders.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +21,16 @@ namespace {
 
 using SystemHostsBackup::KeepOutcome;
 
-// The system hosts file in a throw-away Windows folder ("windir"), and a run folder of its own.
+// The system hosts file in a throw-away Windows folder, and a run folder of its own.
 class SystemHostsBackupTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Text etc = windows_.path();
-        for (const char* part : {"\\system32", "\\drivers", "\\etc"})
-            CreateDirectoryA((etc += part).c_str(), nullptr);
-        oldWindir_ = HostsPaths::environmentValue("windir");
-        oldRunDirectory_ = HostsPaths::runDirectory();
-        SetEnvironmentVariableA("windir", windows_.path().c_str());
-        HostsPaths::setRunDirectory(run_.path());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableA("windir", oldWindir_.c_str());
-        HostsPaths::setRunDirectory(oldRunDirectory_);
-    }
-
-    Text hosts() const { return windows_.path() + "\\system32\\drivers\\etc\\hosts"; }
+    Text hosts() const { return windows_.hosts(); }
     Text backup() const { return run_ / "diy" + "\\" + SystemHostsBackup::profileName; }
     static KeepOutcome keep(const Text& text) { return SystemHostsBackup::keepReplacedBytes(OnePiece(text)); }
 
-    TempFolder windows_{"win"};
+    ThrowAwayWindows windows_;
     TempFolder run_{"run"};
-
-  private:
-    Text oldWindir_, oldRunDirectory_;
+    RunDirectoryGuard runDirectory_{run_.path()};
 };
 
 TEST_F(SystemHostsBackupTest, NothingIsKeptWithoutAFileOrWhenTheBytesAreTheSame) {
@@ -88,21 +74,15 @@ TEST_F(SystemHostsBackupTest, KeepsTheReplacedBytesAndReplacesThemAtEachSave) {
     EXPECT_EQ(readFileBytes(backup()), utf32);
 }
 
-bool failingWrite(void*, const char*, unsigned long, unsigned long* written) {
-    *written = 0;
-    SetLastError(ERROR_DISK_FULL);
-    return false;
-}
-
 TEST_F(SystemHostsBackupTest, AFailureLeavesThePreviousBackupWhole) {
     writeFileBytes(hosts(), "127.0.0.1 current");
     ASSERT_TRUE(CreateDirectoryA((run_ / "diy").c_str(), nullptr));
     writeFileBytes(backup(), "previous");
 
-    FileIo::seam::setLowLevelWrite(failingWrite);
-    const KeepOutcome diskFull = keep("new");
-    FileIo::seam::setLowLevelWrite(nullptr);
-    EXPECT_EQ(diskFull, KeepOutcome::Failed);
+    {
+        const FailingWrites diskFull;
+        EXPECT_EQ(keep("new"), KeepOutcome::Failed);
+    }
     EXPECT_EQ(readFileBytes(backup()), "previous");
 
     {

@@ -4,43 +4,20 @@
 #include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "tests/support/OnePiece.h"
+#include "tests/support/SystemFolders.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestTexts.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 namespace {
 
-// Wine reports the archive bit on every file whatever was set; Windows keeps exactly what was written.
-int withoutArchive(int attributes) {
-    return attributes & ~0x20;
-}
-
-// Points "windir" (and "systemroot", unless told otherwise) at a throw-away Windows folder.
 class SystemHostsFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Text etc = windows.path() + "\\system32";
-        CreateDirectoryA(etc.c_str(), nullptr);
-        etc += "\\drivers";
-        CreateDirectoryA(etc.c_str(), nullptr);
-        etc += "\\etc";
-        CreateDirectoryA(etc.c_str(), nullptr);
-        saveOld("windir", oldWindir);
-        saveOld("systemroot", oldRoot);
-        SetEnvironmentVariableA("windir", windows.path().c_str());
-        SetEnvironmentVariableA("systemroot", windows.path().c_str());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableA("windir", oldWindir.c_str());
-        SetEnvironmentVariableA("systemroot", oldRoot.c_str());
-    }
-    static void saveOld(const char* name, Text& into) { into = HostsPaths::environmentValue(name); }
+    Text hosts() const { return windows.hosts(); }
 
-    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
-
-    TempFolder windows{"win"};
-    Text oldWindir, oldRoot;
+    ThrowAwayWindows windows;
 };
 
 TEST_F(SystemHostsFileTest, LoadKeepsEveryByteAndTheTextEndsAtTheFirstZeroByte) {

@@ -8,6 +8,7 @@
 #include "tests/e2e/driver/RunFixture.h"
 #include "tests/support/EncodedBytes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ShownTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,7 @@ class Encodings : public RunFixture {
   protected:
     Encodings() : RunFixture("enc") {}
 
-    // Starts the program on a system hosts file of these bytes and waits until the editor shows `shown`.
-    bool startShowing(const Text& bytes, const WideText& shown) {
-        systemHosts.write(bytes);
-        prepare();
-        launch();
-        return waitUntil([&] { return editCharactersOf(editor) == shown; });
-    }
-
-    // Unlocks the editor and gives it the keyboard focus, as the user's tick and click do.
-    bool unlockAndFocusEditor() {
-        PostMessageA(manualEdit, BM_CLICK, 0, 0);
-        if (!waitUntil([&] { return !hasStyle(editor, ES_READONLY); }) || !bringToForeground(main))
-            return false;
-        PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-        PostMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-        return waitUntil([&] { return focusOf(main) == editor; });
-    }
+    bool unlockAndFocusEditor() { return unlockEditor() && focusEditor(); }
 
     // Replaces the characters [begin, end) of the editor's text by typing `typed` over their selection,
     // and waits for the result.
@@ -50,20 +35,6 @@ class Encodings : public RunFixture {
         SendMessageW(editor, EM_SETSEL, begin, end);
         typeCharacters(typed);
         return waitUntil([&] { return editCharactersOf(editor) == after; });
-    }
-
-    // Clicks 保存到系统 and answers every box it shows in turn; hands back their texts.
-    std::vector<Text> saveToSystem(const std::vector<int>& answers) {
-        PostMessageA(saveSystem, BM_CLICK, 0, 0);
-        std::vector<Text> texts;
-        for (int button : answers) {
-            const std::optional<Box> box = waitForMessageBox(processId());
-            if (!box) break;
-            texts.push_back(box->text);
-            answer(box->window, button);
-            waitUntil([&] { return !IsWindow(box->window); });
-        }
-        return texts;
     }
 };
 
@@ -89,13 +60,13 @@ TEST_P(EncodingFamilies, ShowEverythingAndSaveOnlyTheEditedBytes) {
     const WideText shown = decodeText(original.data(), original.size(), family.encoding);
     ASSERT_TRUE(startShowing(original, shown)) << family.name;
 
-    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
+    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{shown::saveDone});
     EXPECT_EQ(readFileBytes(savedHostsPath()), original) << family.name << ", unedited";
 
     ASSERT_TRUE(unlockAndFocusEditor());
     const std::size_t begin = shown.find(L"\r\n") + 2;
     ASSERT_TRUE(retype(begin, shown.find(L"\r\n", begin), family.typed)) << family.name;
-    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
+    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{shown::saveDone});
     EXPECT_EQ(readFileBytes(savedHostsPath()), family.head + family.typedBytes + family.tail)
         << family.name << ", one line edited";
 }
@@ -115,19 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                utf16(u"\r\n0.0.0.0 ads.example # 広告 광고\r\n", false) + "\x41", typedLine,
                utf16(u"0.0.0.0 新しい 새 行", false)}),
     [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
-
-// Another tool's comment in Latin-1 sits in a GBK file: those bytes are no GBK text. One character typed
-// at the start of the text and one at its end leave the line between as it was, its CR LF included.
-TEST_F(Encodings, TwoEditsFarApartLeaveTheLineBetweenAsItWas) {
-    const Text original = "# 本地主机\r\n# caf\xE9 \xFC\xFC r\xE9sum\xE9\r\n127.0.0.1 localhost";
-    const WideText shown = decodeText(original.data(), original.size(), TextEncoding::Ansi);
-    ASSERT_TRUE(startShowing(original, shown));
-    ASSERT_TRUE(unlockAndFocusEditor());
-    ASSERT_TRUE(retype(0, 0, L"x"));
-    ASSERT_TRUE(retype(shown.size() + 1, shown.size() + 1, L"y"));
-    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
-    EXPECT_EQ(readFileBytes(savedHostsPath()), "x" + original + "y");
-}
 
 // The shared public block list, or nothing when this machine has none of it.
 Text sharedBlockList() {
@@ -173,7 +131,7 @@ TEST_F(Encodings, ThePublishedBlockListShowsAnEntryALineAndKeepsItsLf) {
             << "entry " << k << " does not start a line";
     }
 
-    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
+    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{shown::saveDone});
     EXPECT_EQ(readFileBytes(savedHostsPath()), published) << "unedited";
 
     ASSERT_TRUE(unlockAndFocusEditor());
@@ -181,30 +139,8 @@ TEST_F(Encodings, ThePublishedBlockListShowsAnEntryALineAndKeepsItsLf) {
     SendMessageW(editor, EM_SETSEL, 21, 21);
     pressKey(VK_RETURN);
     ASSERT_TRUE(waitUntil([&] { return editCharactersOf(editor) == L"0.0.0.0 typed.example\r\n" + shown; }));
-    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
+    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{shown::saveDone});
     EXPECT_EQ(readFileBytes(savedHostsPath()), "0.0.0.0 typed.example\n" + published);
-}
-
-// A character GBK cannot hold, typed into a GBK text: the save asks first. Cancel leaves the file as it
-// was; OK writes UTF-8 without a byte order mark.
-TEST_F(Encodings, ACharacterTheTextsEncodingCannotHoldIsSavedOnlyAfterTheQuestion) {
-    const Text gbk = "# 中文\r\n127.0.0.1 localhost\r\n";
-    const WideText shown = L"# 中文\r\n127.0.0.1 localhost\r\n";
-    ASSERT_TRUE(startShowing(gbk, shown));
-    EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{"保存完成"});
-    EXPECT_EQ(readFileBytes(savedHostsPath()), gbk);
-
-    ASSERT_TRUE(unlockAndFocusEditor());
-    const WideText korean = L"# 한국어";
-    ASSERT_TRUE(retype(shown.size(), shown.size(), korean));
-    const Text question = "原编码无法保存部分字符，改用UTF-8编码保存么?";
-    EXPECT_EQ(saveToSystem({IDCANCEL}), std::vector<Text>{question});
-    EXPECT_TRUE(noMessageBoxFor(processId(), 500)) << "Cancel saves nothing";
-    EXPECT_EQ(readFileBytes(savedHostsPath()), gbk);
-
-    EXPECT_EQ(saveToSystem({IDOK, IDOK}), (std::vector<Text>{question, "保存完成"}));
-    const Text asUtf8 = utf8(u8"# 中文\r\n127.0.0.1 localhost\r\n# 한국어");
-    EXPECT_EQ(readFileBytes(savedHostsPath()), asUtf8);
 }
 
 } // namespace

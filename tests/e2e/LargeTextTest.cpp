@@ -4,30 +4,25 @@
 #include "tests/e2e/driver/Driver.h"
 #include "tests/e2e/driver/RunFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestTexts.h"
+#include "tests/support/ShownTexts.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 using namespace driver;
 
-const Text loadingPrefix = "正在载入 ";
 const Text editorCaption = "hosts";
 
 // About 4 MB: a single WM_SETTEXT of it holds Wine's edit control for seconds, which one ping would see.
 Text largeHosts() {
-    Text text = "# 中文注释：大文件\r\n";
-    char line[64];
-    for (int i = 0; text.size() < 4 * 1024 * 1024; ++i) {
-        std::snprintf(line, sizeof line, "127.0.0.1 host%07d.example.com\r\n", i);
-        text += line;
-    }
-    return text + "0.0.0.0 最后一行";
+    return "# 中文注释：大文件\r\n" + hostsLines("127.0.0.%d host%07d.example.com\r\n", 4 * 1024 * 1024) +
+           "0.0.0.0 最后一行";
 }
 
 class LargeText : public RunFixture {
@@ -52,12 +47,8 @@ class LargeText : public RunFixture {
     // The progress the editor's caption shows, -1 when it shows its own caption.
     int loadingPercent() const {
         const Text caption = windowTextOf(group);
-        if (caption.rfind(loadingPrefix, 0) != 0) return -1;
-        return std::atoi(caption.c_str() + loadingPrefix.size());
-    }
-
-    std::size_t editorLength() const {
-        return static_cast<std::size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
+        if (caption.rfind(shown::loadingPrefix, 0) != 0) return -1;
+        return std::atoi(caption.c_str() + shown::loadingPrefix.size());
     }
 
     // Until the whole text is in: the caption is the editor's own again and the length is the text's.
@@ -81,7 +72,7 @@ TEST_F(LargeText, ShowsTheWindowFirstThenTheWholeTextWhileAnsweringAndActsOnTheW
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     const std::optional<Box> box = waitForMessageBox(processId());
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(box->text, shown::saveDone);
     ASSERT_GE(loadingPercent(), 0) << "the text was whole before the save: make it larger";
     EXPECT_EQ(SendMessageA(manualEdit, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_TRUE(hasStyle(editor, ES_READONLY));

@@ -4,8 +4,9 @@
 #include "core/FileIo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/e2e/driver/Driver.h"
-#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/FileListData.h"
 #include "tests/e2e/driver/RunFixture.h"
+#include "tests/support/ShownTexts.h"
 #include "win32/ControlIds.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,13 @@ struct ScreenDc {
     HDC dc;
 };
 
-const Text current = "当前";
-const Text preset = "广告屏蔽+谷歌加速";
-
 class Quillane : public RunFixture {
   protected:
     Quillane() : RunFixture("e2e") {}
 
     // The fixed entries followed by the profile files in the order the file system gives them.
     std::vector<Text> expectedEntries() {
-        std::vector<Text> entries{current, preset};
+        std::vector<Text> entries{shown::current, shown::preset};
         FileIo::listFiles(runFolder + "\\diy\\*", [&](const Text& name) { entries.push_back(name); });
         return entries;
     }
@@ -193,7 +191,7 @@ TEST_F(Quillane, StartsEmptyWithoutHostsFileOrProfileFolder) {
     prepare();
     launch();
     pause(500); // a listing worker would have appended by now
-    EXPECT_EQ(listEntries(list), (std::vector<Text>{current, preset}));
+    EXPECT_EQ(listEntries(list), (std::vector<Text>{shown::current, shown::preset}));
     EXPECT_EQ(listSelection(list), 0);
     EXPECT_EQ(editTextOf(editor), "");
     EXPECT_FALSE(IsWindowEnabled(saveProfile));
@@ -221,7 +219,7 @@ TEST_F(Quillane, SavesChineseTextFromTheEditorByteForByte) {
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     const std::optional<Box> box = waitForMessageBox(processId());
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(box->text, shown::saveDone);
     EXPECT_EQ(readFileBytes(savedHostsPath()), hosts);
     answer(box->window, IDOK);
 }
@@ -248,8 +246,8 @@ TEST_F(Quillane, TypicalRoadSavesAProfileToTheSystemAndMarksItOnlyAfterTheBox) {
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     const std::optional<Box> box = waitForMessageBox(processId());
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "保存完成");
-    EXPECT_EQ(box->caption, "完成");
+    EXPECT_EQ(box->text, shown::saveDone);
+    EXPECT_EQ(box->caption, shown::doneCaption);
     EXPECT_EQ(readFileBytes(savedHostsPath()), "zz10.1.1.1 build");
     EXPECT_EQ(FileIo::getAttributes(savedHostsPath()) & ~0x20, 0) << "not System while the box is up";
     answer(box->window, IDOK);
@@ -262,7 +260,7 @@ TEST_F(Quillane, TypicalRoadSavesAProfileToTheSystemAndMarksItOnlyAfterTheBox) {
 // (select it, 保存到系统) brings it back byte for byte.
 TEST_F(Quillane, SavingThePresetKeepsTheReplacedHostsFileAndItsProfileRestoresIt) {
     const Text own = "127.0.0.1 localhost\r\n# \xCE\xD2\xB5\xC4 entries\r\n10.2.2.2 intranet\r\n";
-    const Text kept = "保存前的系统hosts";
+    const Text& kept = shown::keptSystemHosts;
     systemHosts.write(own);
     prepare();
     writeFileBytes(savedHostsPath(), own);
@@ -274,11 +272,11 @@ TEST_F(Quillane, SavingThePresetKeepsTheReplacedHostsFileAndItsProfileRestoresIt
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     std::optional<Box> box = answerNextBox(processId(), IDOK);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(box->text, shown::saveDone);
     EXPECT_EQ(readFileBytes(savedHostsPath()), BuiltinTexts::adBlockPreset());
     EXPECT_EQ(readFileBytes(runFolder + "\\diy\\" + kept), own);
     ASSERT_TRUE(waitForEntries(3));
-    EXPECT_EQ(listEntries(list), (std::vector<Text>{current, preset, kept}));
+    EXPECT_EQ(listEntries(list), (std::vector<Text>{shown::current, shown::preset, kept}));
 
     clickListEntry(list, 2);
     ASSERT_TRUE(editorTextBecomes(own));
@@ -286,7 +284,7 @@ TEST_F(Quillane, SavingThePresetKeepsTheReplacedHostsFileAndItsProfileRestoresIt
     PostMessageA(saveSystem, BM_CLICK, 0, 0);
     box = answerNextBox(processId(), IDOK);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(box->text, shown::saveDone);
     EXPECT_EQ(readFileBytes(savedHostsPath()), own);
     EXPECT_EQ(readFileBytes(runFolder + "\\diy\\" + kept), BuiltinTexts::adBlockPreset())
         << "replaced at each save that replaces other bytes";
@@ -353,7 +351,7 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     ASSERT_TRUE(chooseMenuItem(main, 0, 0));
     std::optional<Box> box = answerNextBox(processId(), IDOK);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "保存完成");
+    EXPECT_EQ(box->text, shown::saveDone);
     EXPECT_EQ(readFileBytes(savedHostsPath()), "127.0.0.1 localhost");
 
     // 常用操作 / 导入hosts: replace, then append, then cancel with the last path remembered.
@@ -365,7 +363,7 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     answer(open, IDOK);
     box = answerNextBox(processId(), IDNO);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    EXPECT_EQ(box->text, shown::appendQuestion);
     EXPECT_EQ(box->caption, "信息：");
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "1.2.3.4 imported"; }));
 
@@ -392,12 +390,12 @@ TEST_F(Quillane, MenuItemsRunTheirCommands) {
     answer(open, IDOK);
     HWND prompt = waitForPrompt(processId());
     ASSERT_TRUE(prompt);
-    EXPECT_EQ(windowTextOf(prompt), "导入名");
+    EXPECT_EQ(windowTextOf(prompt), shown::importNameCaption);
     setEditText(GetDlgItem(prompt, PromptId::input), "导入的");
     answer(prompt, IDOK);
     box = answerNextBox(processId(), IDOK);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "导入成功 重启本程序生效!");
+    EXPECT_EQ(box->text, shown::importDone);
     EXPECT_EQ(readFileBytes(runFolder + "\\diy\\导入的"), "1.2.3.4 imported");
     EXPECT_EQ(listEntries(list).size(), 2u) << "listed only after a restart";
 
@@ -445,7 +443,7 @@ TEST_F(Quillane, ContextMenuOpensAtThePointerAndCreatesAndDeletesProfiles) {
     chooseFromContextMenu(popup, 1);
     HWND prompt = waitForPrompt(processId());
     ASSERT_TRUE(prompt);
-    EXPECT_EQ(windowTextOf(prompt), "hosts名");
+    EXPECT_EQ(windowTextOf(prompt), shown::nameCaption);
     setEditText(GetDlgItem(prompt, PromptId::input), "new one");
     answer(prompt, IDOK);
     ASSERT_TRUE(waitForEntries(4));
@@ -487,7 +485,7 @@ TEST_F(Quillane, DropsTakeTheRouteOfTheIntegrityLevelAndImportFilesInOrder) {
     writeFileBytes(one, "5.5.5.5 dropped");
     std::vector<Box> boxes = dropFiles({one}, {IDNO});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "追加到编辑框尾部么??");
+    EXPECT_EQ(boxes[0].text, shown::appendQuestion);
     EXPECT_TRUE(waitUntil([&] { return editTextOf(editor) == "5.5.5.5 dropped"; }));
 
     // Several files import in order, joined by a line break.

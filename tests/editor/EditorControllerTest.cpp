@@ -8,16 +8,12 @@
 
 namespace {
 
-const Text currentName = "当前";
-const Text presetName = "广告屏蔽+谷歌加速";
-const Text cannotRead = "无法读取文件：";
-
 using EditorControllerTest = EditorFixture;
 
 using StartUpTest = SystemHostsFixture;
 
 TEST_F(StartUpTest, PutsTheSystemTextIntoEditorAndCurrentBuffer) {
-    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName}));
+    EXPECT_EQ(view.entries, (std::vector<Text>{shown::current, shown::preset}));
     writeFileBytes(hosts(), Text("127.0.0.1 a\r\n\0after a zero", 26));
     controller.start();
     EXPECT_EQ(view.selection, 0);
@@ -51,8 +47,8 @@ TEST_F(StartUpTest, AnUnreadableHostsFileIsReportedAfterShowingAndAMissingOneIsN
         starting.start();
         EXPECT_TRUE(window.dialogs.empty()) << "reported before the window is up, case " << kind;
         if (kind != Missing)
-            window.expectMessage(cannotRead + HostsPaths::systemHostsReadPath(), MessageButtons::Ok, "",
-                                 MessageResult::Ok);
+            window.expectMessage(shown::cannotRead + HostsPaths::systemHostsReadPath(), MessageButtons::Ok,
+                                 "", MessageResult::Ok);
         starting.reportStartUpRead();
         starting.reportStartUpRead();
         window.verifyScriptDone();
@@ -68,8 +64,8 @@ TEST_F(StartUpTest, ListingAppendsEveryProfileAfterTheFixedEntriesAndMovesNoSele
     controller.start();
     controller.onProfilesListed(ProfileStore::list(), true);
     ASSERT_EQ(view.entries.size(), 4u);
-    EXPECT_EQ(view.entries[0], currentName);
-    EXPECT_EQ(view.entries[1], presetName);
+    EXPECT_EQ(view.entries[0], shown::current);
+    EXPECT_EQ(view.entries[1], shown::preset);
     std::vector<Text> profiles(view.entries.begin() + 2, view.entries.end());
     std::sort(profiles.begin(), profiles.end()); // the file system's order
     EXPECT_EQ(profiles, (std::vector<Text>{"b", "\xB5\xB1"}));
@@ -94,23 +90,23 @@ TEST_F(StartUpTest, AProfileMadeWhileTheListingRunsIsListedOnce) {
         view.expectPrompt("请输入名称", "hosts名", name);
         commands.newProfile();
     }
-    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "a", kept, "n", "gone"}));
+    EXPECT_EQ(view.entries, (std::vector<Text>{shown::current, shown::preset, "a", kept, "n", "gone"}));
     select(5);
     view.expectMessage("您确定要删除\"gone\"吗?", MessageButtons::OkCancel, "", MessageResult::Ok);
     commands.deleteProfile();
 
     controller.onProfilesListed(std::vector<Text>{kept, "gone", "n", "b"}, true);
-    EXPECT_EQ(view.entries, (std::vector<Text>{currentName, presetName, "a", kept, "n", "b"}));
+    EXPECT_EQ(view.entries, (std::vector<Text>{shown::current, shown::preset, "a", kept, "n", "b"}));
 }
 
 // The role of an entry follows from its index alone, whatever its text.
 TEST_F(EditorControllerTest, EachListRoleShowsItsTextAndSetsTheSaveButton) {
     writeProfile("p", "profile p");
-    writeProfile(currentName, "file named current");
-    writeProfile(presetName, "file named preset");
+    writeProfile(shown::current, "file named shown::current");
+    writeProfile(shown::preset, "file named shown::preset");
     addProfileEntry("p");
-    addProfileEntry(currentName);
-    addProfileEntry(presetName);
+    addProfileEntry(shown::current);
+    addProfileEntry(shown::preset);
     addProfileEntry("gone"); // no file
     load("system");
 
@@ -122,8 +118,8 @@ TEST_F(EditorControllerTest, EachListRoleShowsItsTextAndSetsTheSaveButton) {
     const Case cases[] = {
         {1, wide(BuiltinTexts::adBlockPreset()), false},
         {2, L"profile p", true},
-        {3, L"file named current", true},
-        {4, L"file named preset", true},
+        {3, L"file named shown::current", true},
+        {4, L"file named shown::preset", true},
         {5, L"", true},
         {-1, L"", true},
         {0, L"system", false},
@@ -247,8 +243,8 @@ TEST_F(EditorControllerTest, AnUnreadableProfileIsReportedAndNotSavableUntilRead
         ASSERT_TRUE(held.held());
         for (const Text name : {"locked", "folder"}) {
             select(0);
-            view.expectMessage(cannotRead + profilePath(name), MessageButtons::Ok, "", MessageResult::Ok,
-                               [&] { EXPECT_FALSE(view.saveProfileEnabled) << name; });
+            view.expectMessage(shown::cannotRead + profilePath(name), MessageButtons::Ok, "",
+                               MessageResult::Ok, [&] { EXPECT_FALSE(view.saveProfileEnabled) << name; });
             select(name == "locked" ? 2 : 3);
             EXPECT_EQ(view.editor, L"") << name;
             EXPECT_FALSE(view.saveProfileEnabled) << name;

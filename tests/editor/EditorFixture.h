@@ -3,9 +3,12 @@
 #include "core/TextSource.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
-#include "tests/editor/FakeView.h"
+#include "tests/support/FakeView.h"
 #include "tests/support/FileState.h"
+#include "tests/support/ShownTexts.h"
+#include "tests/support/SystemFolders.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestTexts.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,15 +17,8 @@
 // profile folder "diy".
 class EditorFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        oldRunDirectory_ = HostsPaths::runDirectory();
-        HostsPaths::setRunDirectory(run.path());
-        makeProfileFolder();
-    }
-    void TearDown() override {
-        view.verifyScriptDone();
-        HostsPaths::setRunDirectory(oldRunDirectory_);
-    }
+    void SetUp() override { makeProfileFolder(); }
+    void TearDown() override { view.verifyScriptDone(); }
 
     void makeProfileFolder() { ASSERT_TRUE(CreateDirectoryA(HostsPaths::profileFolder().c_str(), nullptr)); }
     Text profilePath(const Text& name) const { return run / ("diy\\" + name); }
@@ -51,49 +47,16 @@ class EditorFixture : public ::testing::Test {
     int addProfileEntry(const Text& name) { return view.appendListEntry(name); }
 
     TempFolder run{"run"};
+    RunDirectoryGuard runDirectory{run.path()};
     FakeView view;
     EditorController controller{view};
     EditorCommands commands{view, controller};
-
-  private:
-    Text oldRunDirectory_;
 };
 
-// As EditorFixture, with "windir" and "systemroot" pointing at a throw-away Windows folder whose hosts
-// file is hosts().
+// As EditorFixture, with the system hosts file hosts() in a throw-away Windows folder.
 class SystemHostsFixture : public EditorFixture {
   protected:
-    void SetUp() override {
-        EditorFixture::SetUp();
-        Text etc = windows.path();
-        for (const char* part : {"\\system32", "\\drivers", "\\etc"}) {
-            etc += part;
-            CreateDirectoryA(etc.c_str(), nullptr);
-        }
-        oldWindir_ = HostsPaths::environmentValue("windir");
-        oldRoot_ = HostsPaths::environmentValue("systemroot");
-        SetEnvironmentVariableA("windir", windows.path().c_str());
-        SetEnvironmentVariableA("systemroot", windows.path().c_str());
-    }
-    void TearDown() override {
-        SetEnvironmentVariableA("windir", oldWindir_.c_str());
-        SetEnvironmentVariableA("systemroot", oldRoot_.c_str());
-        EditorFixture::TearDown();
-    }
-    Text hosts() const { return windows.path() + "\\system32\\drivers\\etc\\hosts"; }
+    Text hosts() const { return windows.hosts(); }
 
-    TempFolder windows{"win"};
-
-  private:
-    Text oldWindir_, oldRoot_;
+    ThrowAwayWindows windows;
 };
-
-// The characters of a text in the ANSI code page (narrow literals are GBK).
-inline WideText wide(const Text& ansi) {
-    return decodeText(ansi.data(), ansi.size(), TextEncoding::Ansi);
-}
-
-// Wine reports the archive bit on every file whatever was set; Windows keeps exactly what was written.
-inline int withoutArchive(int attributes) {
-    return attributes < 0 ? attributes : attributes & ~0x20;
-}

@@ -1,4 +1,4 @@
-#include "tests/editor/FakeView.h"
+#include "tests/support/FakeView.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -16,10 +16,6 @@
 
 namespace {
 
-const Text toUtf8Question = "原编码无法保存部分字符，改用UTF-8编码保存么?";
-const Text appendQuestion = "追加到编辑框尾部么??";
-const Text cannotRead = "无法读取文件：";
-
 class TextSafetyTest;
 
 // A save to the system and a profile save, each of which can be made to fail.
@@ -44,7 +40,6 @@ class TextSafetyTest : public SystemHostsFixture {
         tickManualEdit(true);
         type(text);
     }
-    Text etc() const { return windows.path() + "\\system32\\drivers\\etc"; }
     int profileEntry(const Text& name) {
         for (std::size_t i = 0; i < view.entries.size(); ++i)
             if (view.entries[i] == name) return static_cast<int>(i);
@@ -57,10 +52,10 @@ std::vector<SaveRoute> TextSafetyTest::saveRoutes() {
     return {
         {"to the system", [](TextSafetyTest&) {},
          [](TextSafetyTest& t) {
-             removeTree(t.etc()); // the target's folder is missing
+             removeTree(t.windows.etc()); // the target's folder is missing
              return std::unique_ptr<HeldFile>();
          },
-         [](TextSafetyTest& t) { ASSERT_TRUE(CreateDirectoryA(t.etc().c_str(), nullptr)); },
+         [](TextSafetyTest& t) { ASSERT_TRUE(CreateDirectoryA(t.windows.etc().c_str(), nullptr)); },
          [](TextSafetyTest& t) { t.commands.saveToSystem(); }, true,
          [](TextSafetyTest& t) { return readFileBytes(t.hosts()); }},
         {"as a profile", [](TextSafetyTest& t) { t.select(t.profileEntry("p")); },
@@ -79,7 +74,9 @@ TEST_F(TextSafetyTest, TheSwitchToUtf8TakesEffectOnlyWithASaveThatSucceeded) {
     for (const SaveRoute& route : saveRoutes()) {
         SCOPED_TRACE(route.name);
         const auto saveExpectingSuccess = [&] {
-            if (route.doneBox) view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+            if (route.doneBox)
+                view.expectMessage(shown::saveDone, MessageButtons::Ok, shown::doneCaption,
+                                   MessageResult::Ok);
             route.save(*this);
         };
         writeFileBytes(hosts(), gbk);
@@ -92,8 +89,8 @@ TEST_F(TextSafetyTest, TheSwitchToUtf8TakesEffectOnlyWithASaveThatSucceeded) {
         {
             const std::unique_ptr<HeldFile> held = route.breakTarget(*this);
             ASSERT_TRUE(!held || held->held());
-            view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok)
-                .expectMessage("保存失败", MessageButtons::Ok, "错误", MessageResult::Ok);
+            view.expectMessage(shown::toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok)
+                .expectMessage(shown::saveFailed, MessageButtons::Ok, shown::errorCaption, MessageResult::Ok);
             route.save(*this);
         }
         route.mendTarget(*this);
@@ -103,7 +100,7 @@ TEST_F(TextSafetyTest, TheSwitchToUtf8TakesEffectOnlyWithASaveThatSucceeded) {
         EXPECT_EQ(route.saved(*this), gbk) << "GBK, asked nothing";
 
         type(thai);
-        view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
+        view.expectMessage(shown::toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
         saveExpectingSuccess();
         type(more);
         saveExpectingSuccess();
@@ -144,8 +141,10 @@ TEST_F(TextSafetyTest, HalfACharacterIsNeverWrittenAndItsLineIsNamed) {
                 route.select(*this);
                 edit(half);
                 if (family.asksFirst)
-                    view.expectMessage(toUtf8Question, MessageButtons::OkCancel, "", MessageResult::Ok);
-                view.expectMessage(lineRefused(3), MessageButtons::Ok, "错误", MessageResult::Ok);
+                    view.expectMessage(shown::toUtf8Question, MessageButtons::OkCancel, "",
+                                       MessageResult::Ok);
+                view.expectMessage(lineRefused(3), MessageButtons::Ok, shown::errorCaption,
+                                   MessageResult::Ok);
                 route.save(*this);
                 EXPECT_EQ(route.saved(*this), family.bytes);
                 EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), 0) << "not marked either";
@@ -160,12 +159,12 @@ TEST_F(TextSafetyTest, AHalfReadFromAUtf16FileIsKeptUneditedAndNamedOnceEdited) 
     const Text bytes = littleMark + utf16(u"# a\r\n# b ", false) + "\x3D\xD8" + utf16(u"\r\n# c", false);
     writeFileBytes(hosts(), bytes);
     load(bytes);
-    view.expectMessage("保存完成", MessageButtons::Ok, "完成", MessageResult::Ok);
+    view.expectMessage(shown::saveDone, MessageButtons::Ok, shown::doneCaption, MessageResult::Ok);
     commands.saveToSystem();
     EXPECT_EQ(readFileBytes(hosts()), bytes);
 
     edit(view.editor + L"d");
-    view.expectMessage(lineRefused(2), MessageButtons::Ok, "错误", MessageResult::Ok);
+    view.expectMessage(lineRefused(2), MessageButtons::Ok, shown::errorCaption, MessageResult::Ok);
     commands.saveToSystem();
     EXPECT_EQ(readFileBytes(hosts()), bytes);
 }
@@ -188,7 +187,7 @@ TEST_F(TooLargeTest, TheSystemTextAndAProfileTooLargeToHoldAreUnreadable) {
     controller.start();
     EXPECT_EQ(view.editor, L"");
     EXPECT_EQ(controller.currentBuffer(), L"");
-    view.expectMessage(cannotRead + HostsPaths::systemHostsReadPath(), MessageButtons::Ok, "",
+    view.expectMessage(shown::cannotRead + HostsPaths::systemHostsReadPath(), MessageButtons::Ok, "",
                        MessageResult::Ok);
     controller.reportStartUpRead();
     view.verifyScriptDone();
@@ -199,7 +198,7 @@ TEST_F(TooLargeTest, TheSystemTextAndAProfileTooLargeToHoldAreUnreadable) {
     select(fits);
     EXPECT_EQ(view.editor.size(), largest);
     EXPECT_TRUE(view.saveProfileEnabled);
-    view.expectMessage(cannotRead + profilePath("big"), MessageButtons::Ok, "", MessageResult::Ok);
+    view.expectMessage(shown::cannotRead + profilePath("big"), MessageButtons::Ok, "", MessageResult::Ok);
     select(big);
     EXPECT_EQ(view.editor, L"");
     EXPECT_FALSE(view.saveProfileEnabled) << "the empty editor is not the profile's text";
@@ -214,18 +213,18 @@ TEST_F(TooLargeTest, AnImportTooLargeToHoldIsUnreadableAndChangesNothing) {
     load("# kept");
     for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
         view.expectChooser(big)
-            .expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", answer)
-            .expectMessage(cannotRead + big, MessageButtons::Ok, "", MessageResult::Ok);
+            .expectMessage(shown::appendQuestion, MessageButtons::YesNoCancel, "", answer)
+            .expectMessage(shown::cannotRead + big, MessageButtons::Ok, "", MessageResult::Ok);
         commands.importIntoEditor();
-        view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", answer)
-            .expectMessage(cannotRead + big, MessageButtons::Ok, "", MessageResult::Ok);
+        view.expectMessage(shown::appendQuestion, MessageButtons::YesNoCancel, "", answer)
+            .expectMessage(shown::cannotRead + big, MessageButtons::Ok, "", MessageResult::Ok);
         commands.importDroppedFiles({half, big});
-        view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", answer)
-            .expectMessage(cannotRead + half, MessageButtons::Ok, "", MessageResult::Ok);
+        view.expectMessage(shown::appendQuestion, MessageButtons::YesNoCancel, "", answer)
+            .expectMessage(shown::cannotRead + half, MessageButtons::Ok, "", MessageResult::Ok);
         commands.importDroppedFiles({half, half, half});
         EXPECT_EQ(view.editor, L"# kept");
     }
-    view.expectMessage(appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
+    view.expectMessage(shown::appendQuestion, MessageButtons::YesNoCancel, "", MessageResult::No);
     commands.importDroppedFiles({half});
     EXPECT_EQ(view.editor.size(), largest / 2) << "one of them fits";
 }

@@ -36,3 +36,9 @@ Snapshot snapshot(const Text& root, const Text& skip) {
     snapshotInto(root, Text(), skip, result);
     return result;
 }
+
+Snapshot withoutFolderTimes(Snapshot snapshot) {
+    for (auto& [path, state] : snapshot)
+        if (state.attributes & FILE_ATTRIBUTE_DIRECTORY) state.writeTime = 0;
+    return snapshot;
+}

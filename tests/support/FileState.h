@@ -30,3 +30,6 @@ using Snapshot = std::map<Text, FileState>; // by path relative to the root, sta
 
 // `skip` is a relative path (starting with a backslash) whose subtree is left out.
 Snapshot snapshot(const Text& root, const Text& skip = Text());
+// The same without the folders' write times, which a file made and removed inside changes: for a step
+// that may work through a temporary file as long as it leaves nothing behind.
+Snapshot withoutFolderTimes(Snapshot snapshot);

@@ -1,5 +1,5 @@
 #include "core/ComHandles.h"
-#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/FileListData.h"
 #include "win32/DropRoute.h"
 #include "win32/DropRules.h"
 #include "win32/FileDropTarget.h"

@@ -1,6 +1,7 @@
 #include "tests/e2e/driver/Driver.h"
-#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/FileListData.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ShownTexts.h"
 #include "win32/ControlIds.h"
 #include "win32/MainWindow.h"
 
@@ -30,12 +31,6 @@ std::vector<Text> itemsOf(HMENU menu) {
     return items;
 }
 
-void pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&message);
-}
-
 // A file list as the shell hands it to a window with WM_DROPFILES: a DROPFILES block of narrow paths.
 HDROP makeDrop(const std::vector<Text>& paths) {
     const std::vector<char> block = dropFilesBlock(paths);
@@ -44,37 +39,6 @@ HDROP makeDrop(const std::vector<Text>& paths) {
     GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
 }
-
-// Answers every message box of this process from a thread of its own until stopped, with the next of
-// `answers` (IDOK once they have run out), and keeps what they showed. `whileFirstUp` runs while the first
-// box is still up.
-class BoxAnswerer {
-  public:
-    explicit BoxAnswerer(std::vector<int> answers, std::function<void()> whileFirstUp = {})
-        : thread_([this, answers = std::move(answers), whileFirstUp = std::move(whileFirstUp)] {
-              while (!stopping_) {
-                  const std::optional<driver::Box> box = driver::waitForMessageBox(GetCurrentProcessId(), 50);
-                  if (!box) continue;
-                  boxes_.push_back(*box);
-                  if (boxes_.size() == 1 && whileFirstUp) whileFirstUp();
-                  driver::answer(box->window,
-                                 boxes_.size() <= answers.size() ? answers[boxes_.size() - 1] : IDOK);
-                  driver::waitUntil([&] { return !IsWindow(box->window) || !IsWindowVisible(box->window); });
-              }
-          }) {}
-    ~BoxAnswerer() { stop(); }
-    // Call once whatever opened the boxes has returned: they are all gone by then.
-    std::vector<driver::Box> stop() {
-        stopping_ = true;
-        if (thread_.joinable()) thread_.join();
-        return boxes_;
-    }
-
-  private:
-    std::atomic<bool> stopping_{false};
-    std::vector<driver::Box> boxes_;
-    std::thread thread_;
-};
 
 // The window alone, no reactions connected: what it shows and how its view operations act.
 class MainWindowTest : public ::testing::Test {
@@ -140,7 +104,7 @@ TEST_F(MainWindowTest, OfferItemsAndTheWindowsLifeReachTheirConnectedReceivers) 
 
 TEST_F(MainWindowTest, ListOperationsKeepOrderAndClamp) {
     EXPECT_EQ(window.listEntryText(0), "当前");
-    EXPECT_EQ(window.listEntryText(1), "广告屏蔽+谷歌加速");
+    EXPECT_EQ(window.listEntryText(1), shown::preset);
     EXPECT_EQ(window.listSelection(), 0);
 
     std::vector<int> indexes;
@@ -158,7 +122,7 @@ TEST_F(MainWindowTest, ListOperationsKeepOrderAndClamp) {
     EXPECT_EQ(window.listEntryText(-1), "");
     EXPECT_EQ(window.listEntryText(6), "");
     window.removeListEntry(0);
-    EXPECT_EQ(window.listEntryText(0), "广告屏蔽+谷歌加速");
+    EXPECT_EQ(window.listEntryText(0), shown::preset);
 }
 
 // A worker hands over its whole listing at once; the names go in a slice at a time, so that messages that
@@ -205,7 +169,7 @@ TEST_F(MainWindowTest, AListingGoesInBetweenMessagesWholeAndInOrder) {
     const ListEntryFeed::Sender late = window.listEntrySender();
     DestroyWindow(main);
     std::thread([&] { late.deliver({"late"}); }).join();
-    pump();
+    driver::pumpMessages();
 }
 
 // A drop by WM_DROPFILES, the route of an elevated window, reaches the same import as an OLE drop: the
@@ -233,13 +197,12 @@ TEST_F(MainWindowTest, DropFilesMessageImportsTheFilesOnlyOnItsRoute) {
     RevokeDragDrop(main);
     window.acceptDrops(DropRoute::DropFilesMessage);
     EXPECT_TRUE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-    std::optional<driver::Box> box;
-    std::thread user([&] { box = driver::answerNextBox(GetCurrentProcessId(), IDNO); });
+    driver::BoxAnswerer user({IDNO});
     // The window frees the list it was handed (DragFinish).
     SendMessageA(main, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({one, two})), 0);
-    user.join();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->text, "追加到编辑框尾部么??");
+    const std::vector<driver::Box> boxes = user.stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, shown::appendQuestion);
     EXPECT_EQ(window.editorText(), L"5.5.5.5 one\r\n6.6.6.6 two");
 }
 
@@ -292,7 +255,7 @@ TEST_F(ElevatedWindowTest, ForgedDropFilesValuesChangeNothingAndAreNeverFreed) {
         {"freed", reinterpret_cast<WPARAM>(freed)},
         {"pFiles out of range", reinterpret_cast<WPARAM>(outOfRange)},
     };
-    BoxAnswerer user({});
+    driver::BoxAnswerer user({});
     for (const auto& [what, value] : forged) {
         EXPECT_EQ(SendMessageA(main(), WM_DROPFILES, value, 0), 0) << what;
         DWORD_PTR ignored = 0;
@@ -305,11 +268,11 @@ TEST_F(ElevatedWindowTest, ForgedDropFilesValuesChangeNothingAndAreNeverFreed) {
     EXPECT_NE(GlobalFlags(outOfRange), static_cast<UINT>(GMEM_INVALID_HANDLE)) << "left to its sender";
     EXPECT_EQ(GlobalFree(outOfRange), nullptr);
 
-    BoxAnswerer real({IDNO});
+    driver::BoxAnswerer real({IDNO});
     SendMessageA(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({one})), 0);
     const std::vector<driver::Box> boxes = real.stop();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "追加到编辑框尾部么??");
+    EXPECT_EQ(boxes[0].text, shown::appendQuestion);
     EXPECT_EQ(window.editorText(), L"1.1.1.1 one");
 }
 
@@ -330,7 +293,7 @@ TEST_F(ElevatedWindowTest, ADropArrivingWhileABoxIsUpIsIgnoredAndItsListFreed) {
     for (const Opener& opener : openers) {
         HGLOBAL late = makeDrop({two});
         bool freedWhileUp = false;
-        BoxAnswerer user({opener.answer}, [&] {
+        driver::BoxAnswerer user({opener.answer}, [&] {
             PostMessageA(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(late), 0);
             freedWhileUp = driver::waitUntil([&] { return GlobalFlags(late) == GMEM_INVALID_HANDLE; });
         });
@@ -356,12 +319,7 @@ TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
     EXPECT_EQ(window.editorText(), large) << "whole for every reader from the start";
     window.setEditorReadOnly(false);
     EXPECT_TRUE(readOnly()) << "unlocked before the text is whole";
-    const ULONGLONG end = GetTickCount64() + 60000;
-    while (readOnly() && GetTickCount64() < end) {
-        pump();
-        Sleep(1);
-    }
-    EXPECT_FALSE(readOnly());
+    EXPECT_TRUE(driver::waitUntil([&] { return !readOnly(); }, 60000, 1));
     WideText shown(static_cast<std::size_t>(GetWindowTextLengthW(editor)) + 1, L'\0');
     shown.resize(
         static_cast<std::size_t>(GetWindowTextW(editor, shown.data(), static_cast<int>(shown.size()))));

@@ -10,30 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <climits>
 #include <new>
 #include <optional>
-#include <thread>
 
 namespace {
-
-void pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&message);
-}
-
-// Pumps this thread's messages until `done`; false after `timeoutMs`.
-bool pumpUntil(const std::function<bool()>& done, ULONGLONG timeoutMs = 60000) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() > end) return false;
-        pump();
-        Sleep(1);
-    }
-    return true;
-}
 
 // Hosts lines. A short text mixes planes (CJK, Hangul, an emoji); a long one is plain, as most lists are:
 // the characters do not change where a slice ends (always at a line's end), and other planes make an
@@ -100,8 +80,8 @@ TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText
         EditorFeed feed([](int) {}, [&] { ++completed; }, [&] { ++failed; });
         const WideText text = hostsLines(c.size);
         feed.start(editor, text);
-        ASSERT_TRUE(pumpUntil([&] { return completed + failed > 0 && !feed.running(); }));
-        pump();
+        ASSERT_TRUE(driver::waitUntil([&] { return completed + failed > 0 && !feed.running(); }, 60000, 1));
+        driver::pumpMessages();
         EXPECT_EQ(completed, c.whole ? 1 : 0);
         EXPECT_EQ(failed, c.whole ? 0 : 1);
         EXPECT_EQ(feed.partial(), !c.whole);
@@ -132,21 +112,15 @@ class PartialEditorTest : public ::testing::Test {
     }
     bool readOnly() const { return (GetWindowLongA(editor(), GWL_STYLE) & ES_READONLY) != 0; }
 
-    // Runs `action`, pumping this thread, while another thread answers the next box with OK. The pump
-    // goes on until that thread is done, whatever it finds: its look at the boxes sends to this thread's
-    // windows, and a join that stopped pumping first would wait for ever. Its own wait is what bounds a
-    // failure, long enough for a text that goes in slowly (the emulated 32-bit stage is many times slower).
+    // Runs `action`, pumping this thread, while another thread answers the next box with OK. The wait
+    // bounds only a failure: a text goes in many times slower in the emulated 32-bit stage.
     std::optional<driver::Box> answeringTheNextBox(const std::function<void()>& action) {
-        std::optional<driver::Box> box;
-        std::atomic<bool> answered{false};
-        std::thread user([&] {
-            box = driver::answerNextBox(GetCurrentProcessId(), IDOK, 10 * driver::defaultTimeout);
-            answered = true;
-        });
+        driver::BoxAnswerer user({IDOK});
         action();
-        pumpUntil([&] { return answered.load(); }, ULLONG_MAX / 2);
-        user.join();
-        return box;
+        driver::waitUntil([&] { return user.answered() > 0; }, 10 * driver::defaultTimeout, 1);
+        const std::vector<driver::Box> boxes = user.stop();
+        if (boxes.empty()) return std::nullopt;
+        return boxes.front();
     }
 
     MainWindow window{GetModuleHandleA(nullptr)};

@@ -1,14 +1,17 @@
 #pragma once
 #include "core/Handles.h"
 #include "core/Text.h"
-#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/FileListData.h"
 
 #include <windows.h>
 #include <ole2.h>
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,8 @@ void setExeUnderTest(const Text& path);
 
 // Polls `ready` every `pollMs`, pumping this thread's messages in between, until it holds or the time is up.
 bool waitUntil(const std::function<bool()>& ready, DWORD timeoutMs = defaultTimeout, DWORD pollMs = 20);
+// Handles the messages this thread has waiting, and returns.
+void pumpMessages();
 void pause(DWORD ms);
 
 // Prints one figure a test measured (a time, a count, what it saw) on a line of its own starting with
@@ -87,16 +92,43 @@ struct Box {
     Text text;
     Text caption;
 };
+bool isMessageBox(HWND dialog);
 std::optional<Box> waitForMessageBox(DWORD processId, DWORD timeoutMs = defaultTimeout);
 // No message box of the process shows within `ms` after its UI thread has caught up.
 bool noMessageBoxFor(DWORD processId, DWORD ms);
 // Answers a box or dialog with a button (IDOK, IDCANCEL, IDYES, IDNO).
 void answer(HWND box, int button);
+// Sends `message` and returns at once: the number that hasReplied takes, 0 when it could not be sent. The
+// reply comes once the window's handler has returned; a box or dialog it shows runs its own loop first.
+ULONG_PTR sendWithoutWaiting(HWND window, UINT message, WPARAM wParam);
+bool hasReplied(ULONG_PTR number);
 // Clicks `button` (BM_CLICK) and waits until the program has handled the click: true once the handler
 // has returned, false when it has put up a box or dialog of the process instead (or the time ran out).
 bool clickAndWait(HWND button, DWORD timeoutMs = defaultTimeout);
 // Waits for the box, checks nothing, answers it, and hands back what it showed.
 std::optional<Box> answerNextBox(DWORD processId, int button, DWORD timeoutMs = defaultTimeout);
+
+// Answers every message box of this process from a thread of its own until stopped, with the next of
+// `answers` (IDOK once they have run out), and keeps what they showed: a window of the test's own thread
+// shows its boxes while that thread is busy inside the call that put them up. `whileFirstUp` runs while
+// the first box is still up.
+class BoxAnswerer {
+  public:
+    explicit BoxAnswerer(std::vector<int> answers, std::function<void()> whileFirstUp = {});
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+    // How many boxes have been answered so far.
+    std::size_t answered() const { return answered_; }
+    // Call once whatever opened the boxes has returned: they are all gone by then.
+    std::vector<Box> stop();
+
+  private:
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> answered_{0};
+    std::vector<Box> boxes_;
+    std::thread thread_;
+};
 
 // The text prompt: its dialog window (found by its input line).
 HWND waitForPrompt(DWORD processId, DWORD timeoutMs = defaultTimeout);

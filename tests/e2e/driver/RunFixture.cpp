@@ -1,8 +1,10 @@
 #include "tests/e2e/driver/RunFixture.h"
 
 #include "core/ComHandles.h"
-#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/FileListData.h"
 #include "win32/ControlIds.h"
+
+#include <optional>
 
 namespace driver {
 
@@ -44,6 +46,43 @@ std::vector<Box> RunFixture::dropFiles(const std::vector<Text>& paths, const std
     const OleScope ole;
     const ComPtr<TestDataObject> data(TestDataObject::withFiles(paths));
     return dragAndDrop(data.get(), editor, answers).boxes;
+}
+
+bool RunFixture::startShowing(const Text& bytes, const WideText& shown) {
+    systemHosts.write(bytes);
+    prepare();
+    launch();
+    return !::testing::Test::HasFatalFailure() &&
+           waitUntil([&] { return editCharactersOf(editor) == shown; });
+}
+
+bool RunFixture::unlockEditor() {
+    PostMessageA(manualEdit, BM_CLICK, 0, 0);
+    return waitUntil([&] { return !hasStyle(editor, ES_READONLY); });
+}
+
+bool RunFixture::focusEditor() {
+    if (!bringToForeground(main)) return false;
+    PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    return waitUntil([&] { return focusOf(main) == editor; });
+}
+
+std::vector<Text> RunFixture::saveToSystem(const std::vector<int>& answers) {
+    PostMessageA(saveSystem, BM_CLICK, 0, 0);
+    std::vector<Text> texts;
+    for (int button : answers) {
+        const std::optional<Box> box = waitForMessageBox(processId());
+        if (!box) break;
+        texts.push_back(box->text);
+        answer(box->window, button);
+        waitUntil([&] { return !IsWindow(box->window); });
+    }
+    return texts;
+}
+
+std::size_t RunFixture::editorLength() const {
+    return static_cast<std::size_t>(SendMessageA(editor, WM_GETTEXTLENGTH, 0, 0));
 }
 
 std::size_t RunFixture::listCount() const {

@@ -32,6 +32,16 @@ class RunFixture : public ::testing::Test {
     std::vector<Box> dropFiles(const std::vector<Text>& paths, const std::vector<int>& answers = {});
     bool dropsByMessage() const;
 
+    // Writes the system hosts file, starts the program and waits until the editor shows `shown`.
+    bool startShowing(const Text& bytes, const WideText& shown);
+    // Ticks the lock box and waits until the editor takes typing.
+    bool unlockEditor();
+    // Clicks into the editor, as the user does, and waits until it has the keyboard focus.
+    bool focusEditor();
+    // Clicks 保存到系统 and answers every box it shows in turn with `answers`; hands back their texts.
+    std::vector<Text> saveToSystem(const std::vector<int>& answers);
+
+    std::size_t editorLength() const;
     std::size_t listCount() const;
     bool waitForEntries(std::size_t count, DWORD timeoutMs = defaultTimeout) const;
     Text etc() const { return windir + "\\system32\\drivers\\etc"; }

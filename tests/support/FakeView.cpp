@@ -1,4 +1,4 @@
-#include "tests/editor/FakeView.h"
+#include "tests/support/FakeView.h"
 
 #include "core/BuiltinTexts.h"
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/driver/FileListData.h"
+#include "tests/support/FileListData.h"
 
 #include <shlobj.h>
 

@@ -1,17 +1,27 @@
-// Prints what typing and switching entries cost in a hosts text of 500,000 lines; not run by CTest.
-#include "core/Clock.h"
+// Prints what the controller alone costs in a hosts text of 500,000 lines, with no window: a keystroke,
+// switching entries, and matching an edited text to the file's bytes for a save. scripts/bench runs it
+// after its table; it fails when the text is not kept or a save's new bytes grow past the edits.
 #include "editor/EditorController.h"
-#include "tests/editor/FakeView.h"
+#include "tests/support/FakeView.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <vector>
 
+// <chrono> does not compile with the GBK execution character set of GCC 12, so the counter is used.
 namespace {
 
-double millisecondsSince(double start) {
-    return (secondsNow() - start) * 1000.0;
+long long now() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+double millisecondsSince(long long start) {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now() - start) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 } // namespace
@@ -29,13 +39,13 @@ int main() {
 
     FakeView view;
     EditorController controller(view);
-    double start = secondsNow();
+    long long start = now();
     controller.setEditorText(TextSource::detected(Bytes(text.begin(), text.end())));
     std::printf("lines %d, bytes %zu\n", lines, text.size());
     std::printf("start-up setEditorText: %.2f ms\n", millisecondsSince(start));
 
     // A keystroke changes the control's text in place; the controller hears only of the change.
-    start = secondsNow();
+    start = now();
     for (int i = 0; i < keystrokes; ++i) {
         wchar_t& c = view.editor[static_cast<std::size_t>(i) * 7 % view.editor.size()];
         if (c != L'\r' && c != L'\n') c = L'x';
@@ -45,11 +55,11 @@ int main() {
     std::printf("keystroke under entry 0: %.3f us each (%d keystrokes, %d editor reads)\n",
                 typing * 1000.0 / keystrokes, keystrokes, view.editorReads);
 
-    start = secondsNow();
+    start = now();
     const WideText copy = view.editorText();
     std::printf("one copy of the editor text, for comparison: %.2f ms\n", millisecondsSince(start));
 
-    start = secondsNow();
+    start = now();
     view.selection = 1;
     controller.onListSelectionChanged();
     view.selection = 0;
@@ -82,7 +92,7 @@ int main() {
         }
         for (auto at = edit.lines.rbegin(); at != edit.lines.rend(); ++at)
             edited.insert(lineStart(*at), 1, L'#');
-        start = secondsNow();
+        start = now();
         const EditedBytes pieces = source.splice(edited);
         const double took = millisecondsSince(start);
         std::printf("save, %s: %.2f ms to match, %zu pieces, %zu new bytes\n", edit.name, took,
