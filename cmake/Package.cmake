@@ -1,18 +1,25 @@
 # Signing and the Windows Installer package. The signing key is a setting of the machine that builds a
-# release, never part of the repository: the cache variables start from the environment variables of the
-# same names, which scripts/sign reads. Without a key everything is built unsigned.
-set(QUILLANE_SIGN_CERT "$ENV{QUILLANE_SIGN_CERT}" CACHE FILEPATH "Code-signing certificate with its chain")
-set(QUILLANE_SIGN_KEY "$ENV{QUILLANE_SIGN_KEY}" CACHE FILEPATH "Private key of the code-signing certificate")
-set(QUILLANE_SIGN_PASSFILE "$ENV{QUILLANE_SIGN_PASSFILE}" CACHE FILEPATH "File holding the key's password")
-set(QUILLANE_SIGN_TIMESTAMP "$ENV{QUILLANE_SIGN_TIMESTAMP}" CACHE STRING "RFC 3161 time-stamp server URL")
+# release, never part of the repository: scripts/sign reads it from the environment the build runs in,
+# and these cache variables, when set, take the place of the environment variables of the same names.
+# Without a key everything is built unsigned.
+set(QUILLANE_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate with its chain")
+set(QUILLANE_SIGN_KEY "" CACHE FILEPATH "Private key of the code-signing certificate")
+set(QUILLANE_SIGN_PASSFILE "" CACHE FILEPATH "File holding the key's password")
+set(QUILLANE_SIGN_TIMESTAMP "" CACHE STRING "RFC 3161 time-stamp server URL")
 
-# The environment scripts/sign and scripts/make-msi see: the given signing settings, or none.
+# The shipped files are signed under the settings given to the build.
+set(quillane_release_signing ${CMAKE_COMMAND} -E env)
+foreach(setting QUILLANE_SIGN_CERT QUILLANE_SIGN_KEY QUILLANE_SIGN_PASSFILE QUILLANE_SIGN_TIMESTAMP)
+    if(NOT "${${setting}}" STREQUAL "")
+        list(APPEND quillane_release_signing ${setting}=${${setting}})
+    endif()
+endforeach()
+
+# Other files are signed under exactly these settings, whatever the build's own.
 function(quillane_signing_environment out cert key passfile timestamp)
     set(${out} ${CMAKE_COMMAND} -E env QUILLANE_SIGN_CERT=${cert} QUILLANE_SIGN_KEY=${key}
         QUILLANE_SIGN_PASSFILE=${passfile} QUILLANE_SIGN_TIMESTAMP=${timestamp} PARENT_SCOPE)
 endfunction()
-quillane_signing_environment(quillane_release_signing "${QUILLANE_SIGN_CERT}" "${QUILLANE_SIGN_KEY}"
-                             "${QUILLANE_SIGN_PASSFILE}" "${QUILLANE_SIGN_TIMESTAMP}")
 
 # Builds OUTPUT, the package of EXE (a file) at VERSION, signed under the environment SIGNING (a list
 # made by quillane_signing_environment). DEPENDS names what makes EXE.
