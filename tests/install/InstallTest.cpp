@@ -7,6 +7,7 @@
 #include "tests/e2e/driver/Driver.h"
 #include "tests/support/TempFolder.h"
 #include "win32/ControlIds.h"
+#include "Version.h"
 
 #include <windows.h>
 #include <msi.h>
@@ -152,7 +153,7 @@ void uninstallAll(const TempFolder& logs) {
 class Package : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(folder.empty()) << "no Program Files folder";
+        ASSERT_FALSE(programFiles().empty()) << "no Program Files folder";
         // A run that failed half-way leaves its installation behind: start from none.
         uninstallAll(logs);
         removeTree(folder);
@@ -173,6 +174,7 @@ TEST_F(Package, InstallsIntoProgramFilesRunsFromThereIsReplacedByALaterOneAndLea
     std::vector<Product> products = installedProducts();
     ASSERT_EQ(products.size(), 1u);
     const Text version = products[0].version;
+    EXPECT_EQ(version, QUILLANE_VERSION_TEXT);
     EXPECT_TRUE(fileExists(exe));
     EXPECT_EQ(uninstallEntryValue(products[0].code, "DisplayName"), "Quillane");
     EXPECT_EQ(uninstallEntryValue(products[0].code, "DisplayVersion"), version);
