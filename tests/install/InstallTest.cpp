@@ -48,7 +48,7 @@ Text programFiles() {
 
 struct Product {
     Text code;
-    Text version;
+    Text version; // empty unless installed for the machine
 };
 
 // The installed products of the package's family, as Windows Installer knows them.
@@ -58,7 +58,8 @@ std::vector<Product> installedProducts() {
     for (DWORD i = 0; MsiEnumRelatedProductsA(upgradeCode, 0, i, code) == ERROR_SUCCESS; ++i) {
         char version[64] = {};
         DWORD size = sizeof version;
-        MsiGetProductInfoA(code, INSTALLPROPERTY_VERSIONSTRING, version, &size);
+        MsiGetProductInfoExA(code, nullptr, MSIINSTALLCONTEXT_MACHINE, INSTALLPROPERTY_VERSIONSTRING, version,
+                             &size);
         products.push_back({code, version});
     }
     return products;
@@ -174,7 +175,7 @@ TEST_F(Package, InstallsIntoProgramFilesRunsFromThereIsReplacedByALaterOneAndLea
     std::vector<Product> products = installedProducts();
     ASSERT_EQ(products.size(), 1u);
     const Text version = products[0].version;
-    EXPECT_EQ(version, QUILLANE_VERSION_TEXT);
+    EXPECT_EQ(version, QUILLANE_VERSION_TEXT) << "installed for the machine at the project's version";
     EXPECT_TRUE(fileExists(exe));
     EXPECT_EQ(uninstallEntryValue(products[0].code, "DisplayName"), "Quillane");
     EXPECT_EQ(uninstallEntryValue(products[0].code, "DisplayVersion"), version);
