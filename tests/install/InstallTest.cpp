@@ -208,8 +208,13 @@ TEST_F(Package, InstallsIntoProgramFilesRunsFromThereIsReplacedByALaterOneAndLea
             CreateDirectoryA((windows.path() + part).c_str(), nullptr);
         const std::unique_ptr<Program> program = Program::start(exe, {{"windir", windows.path()}});
         ASSERT_TRUE(program);
-        const HWND main = program->mainWindow();
-        ASSERT_TRUE(main) << "no main window";
+        // Wine maps a new exe for the first time here: in the emulated 32-bit stage on a busy machine
+        // that takes minutes, not seconds. The bound is for a program that never shows its window.
+        const HWND main = program->mainWindow(300000);
+        ASSERT_TRUE(main) << "no main window; the program "
+                          << (program->waitForExit(0)
+                                  ? "ended with " + std::to_string(*program->waitForExit(0))
+                                  : Text("still runs"));
         const HWND editor = findControl(main, ControlId::editor);
         const HWND list = findControl(main, ControlId::profileList);
         const HWND saveSystem = findControl(main, ControlId::saveSystemButton);
