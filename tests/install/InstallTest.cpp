@@ -210,7 +210,13 @@ TEST_F(Package, InstallsIntoProgramFilesRunsFromThereIsReplacedByALaterOneAndLea
         ASSERT_TRUE(program);
         // Wine maps a new exe for the first time here: in the emulated 32-bit stage on a busy machine
         // that takes minutes, not seconds. The bound is for a program that never shows its window.
-        const HWND main = program->mainWindow(300000);
+        HWND main = nullptr;
+        waitUntil(
+            [&] {
+                main = findWindowOf(program->processId(), mainWindowClass);
+                return main || program->waitForExit(0);
+            },
+            300000);
         ASSERT_TRUE(main) << "no main window; the program "
                           << (program->waitForExit(0)
                                   ? "ended with " + std::to_string(*program->waitForExit(0))
