@@ -3,7 +3,9 @@
 QUILLANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX="$QUILLANE_ROOT/build/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts; and no copies of the prefix's Start menu shortcuts (the install test makes
+# one) in the desktop menus of whoever runs the tests.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 # The ANSI code page is then 936 (GBK), as on the Chinese Windows systems the texts are written for.
 export LANG=zh_CN.UTF-8
