@@ -4,6 +4,7 @@
 #include "core/Handles.h"
 #include "core/SystemLibraries.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/Screenshot.h"
 #include "tests/e2e/driver/RunFixture.h"
 #include "win32/ControlIds.h"
 
@@ -52,70 +53,6 @@ class LogPixelsGuard {
     UniqueRegKey key_;
     DWORD saved_ = 0;
     bool hadValue_ = false, set_ = false;
-};
-
-// What the screen shows of a window, top row first, 32 bits a pixel.
-class Screenshot {
-  public:
-    explicit Screenshot(HWND window) {
-        GetWindowRect(window, &rect_);
-        width_ = rect_.right - rect_.left;
-        height_ = rect_.bottom - rect_.top;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, width_, height_);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width_, height_, screen, rect_.left, rect_.top, SRCCOPY);
-        SelectObject(memory, old);
-        info_.biSize = sizeof info_;
-        info_.biWidth = width_;
-        info_.biHeight = -height_;
-        info_.biPlanes = 1;
-        info_.biBitCount = 32;
-        pixels_.resize(static_cast<std::size_t>(width_) * height_);
-        GetDIBits(memory, bitmap, 0, height_, pixels_.data(), reinterpret_cast<BITMAPINFO*>(&info_),
-                  DIB_RGB_COLORS);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        for (DWORD& pixel : pixels_)
-            pixel |= 0xFF000000; // opaque, for the viewers that read the fourth byte as alpha
-    }
-
-    // The smallest rectangle (screen coordinates) around the dark pixels, the text, inside `area`.
-    std::optional<RECT> inkIn(const RECT& area) const {
-        std::optional<RECT> ink;
-        for (LONG y = std::max(area.top, rect_.top); y < std::min(area.bottom, rect_.bottom); ++y)
-            for (LONG x = std::max(area.left, rect_.left); x < std::min(area.right, rect_.right); ++x) {
-                const DWORD p = pixels_[static_cast<std::size_t>(y - rect_.top) * width_ + (x - rect_.left)];
-                if ((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) >= 3 * 100) continue;
-                if (!ink) ink = RECT{x, y, x + 1, y + 1};
-                ink->left = std::min(ink->left, x);
-                ink->top = std::min(ink->top, y);
-                ink->right = std::max(ink->right, x + 1);
-                ink->bottom = std::max(ink->bottom, y + 1);
-            }
-        return ink;
-    }
-
-    // As a BMP in the build's artifacts folder.
-    void save(const Text& name) const {
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof file + sizeof info_;
-        file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels_.size() * sizeof(DWORD));
-        Text bytes(reinterpret_cast<const char*>(&file), sizeof file);
-        bytes.append(reinterpret_cast<const char*>(&info_), sizeof info_);
-        bytes.append(reinterpret_cast<const char*>(pixels_.data()), pixels_.size() * sizeof(DWORD));
-        CreateDirectoryA("artifacts", nullptr);
-        writeFileBytes("artifacts\\" + name, bytes);
-    }
-
-  private:
-    RECT rect_{};
-    int width_ = 0, height_ = 0;
-    BITMAPINFOHEADER info_{};
-    std::vector<DWORD> pixels_;
 };
 
 // The enabled captioned controls: the buttons and the check box show their text inside, the group boxes
@@ -190,7 +127,7 @@ class ScaledWindow : public RunFixture {
         // screenshots in a row that agree, with text in every captioned control and not all of it dark (as
         // a control is before it paints), show it painted.
         std::vector<std::optional<RECT>> last;
-        std::optional<Screenshot> shot;
+        std::optional<driver::Screenshot> shot;
         EXPECT_TRUE(waitUntil([&] {
             shot.emplace(main);
             std::vector<std::optional<RECT>> ink;

@@ -4,6 +4,7 @@
 #include "core/FileIo.h"
 #include "tests/support/TempFolder.h"
 #include "tests/e2e/driver/Driver.h"
+#include "tests/e2e/driver/Screenshot.h"
 #include "tests/support/FileListData.h"
 #include "tests/e2e/driver/RunFixture.h"
 #include "tests/support/ShownTexts.h"
@@ -78,40 +79,6 @@ class Quillane : public RunFixture {
     }
 };
 
-// Saves what the screen shows around the main window as a BMP in the build's artifacts folder.
-void saveScreenshot(HWND window, const Text& name) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<char> pixels(static_cast<std::size_t>(stride) * height);
-    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    Text bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
-    bytes.append(pixels.data(), pixels.size());
-    CreateDirectoryA("artifacts", nullptr);
-    writeFileBytes("artifacts\\" + name, bytes);
-}
-
 TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) {
     const Text hosts = "127.0.0.1       localhost\r\n# 中文注释\r\n10.0.0.1 intranet";
     systemHosts.write(hosts);
@@ -167,7 +134,7 @@ TEST_F(Quillane, StartsWithTheSystemHostsTextAndTheProfilesInTheirInitialState) 
         EXPECT_EQ(r.right - r.left, w);
         EXPECT_EQ(r.bottom - r.top, h);
     }
-    saveScreenshot(main, "main-window-after-start.bmp");
+    driver::Screenshot(main).save("main-window-after-start.bmp");
     // Colours as drawn: inside a group box the window's face colour, the read-only editor white. The
     // window and its controls paint now, before the pixels are read.
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
