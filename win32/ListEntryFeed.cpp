@@ -1,5 +1,7 @@
 #include "win32/ListEntryFeed.h"
 
+#include "core/Clock.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -47,7 +49,7 @@ void CALLBACK ListEntryFeed::onTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void ListEntryFeed::putInSlice() {
-    const ULONGLONG started = GetTickCount64();
+    const double started = secondsNow();
     const std::size_t sliceEnd = std::min(names_.size(), next_ + sliceNames);
     // Handed on in small runs, so that the clock is read between them.
     constexpr std::size_t run = 32;
@@ -63,7 +65,7 @@ void ListEntryFeed::putInSlice() {
         take_(names, true);
         names_ = std::vector<Text>();
         return;
-    } while (next_ < sliceEnd && GetTickCount64() - started < sliceMilliseconds);
+    } while (next_ < sliceEnd && secondsNow() - started < sliceSeconds);
 }
 
 void ListEntryFeed::stop() {

@@ -24,10 +24,9 @@ class ListEntryFeed {
     // Wakes the UI thread to take the delivered names. It carries nothing: from any sender it only takes
     // what the program itself has delivered.
     static constexpr UINT deliveredMessage = WM_APP + 1;
-    // At most this many names go in between two messages, and no more once this many milliseconds have
-    // passed.
+    // At most this many names go in between two messages, and no more once this many seconds have passed.
     static constexpr std::size_t sliceNames = 512;
-    static constexpr ULONGLONG sliceMilliseconds = 20;
+    static constexpr double sliceSeconds = 0.020;
 
     // What a worker holds: the window handle as a value, taken when the worker starts, so that nothing the
     // UI thread clears is read; a post to a destroyed window just fails, and the names are lost.
