@@ -56,4 +56,15 @@ std::size_t lineNumberAt(std::wstring_view text, std::size_t at) {
     return line;
 }
 
+std::size_t lineStart(std::wstring_view text, std::size_t number) {
+    std::size_t start = 0;
+    for (std::size_t line = 1, i = 0; line < number && i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        if (text[i] != L'\n' && text[i] != L'\r') continue;
+        start = i + 1;
+        ++line;
+    }
+    return start;
+}
+
 } // namespace TextLines

@@ -12,4 +12,8 @@ std::size_t firstLoneSurrogate(std::wstring_view text);
 // each LF or CR alone, starts a new one.
 std::size_t lineNumberAt(std::wstring_view text, std::size_t at);
 
+// Where line `number` (from 1, as lineNumberAt counts) starts; where the last line starts when the text
+// has fewer.
+std::size_t lineStart(std::wstring_view text, std::size_t number);
+
 } // namespace TextLines

@@ -16,8 +16,9 @@ namespace {
 const WideText lineBreak = L"\r\n";
 } // namespace
 
-EditorCommands::EditorCommands(EditorView& view, EditorController& controller)
-    : view_(view), controller_(controller) {}
+EditorCommands::EditorCommands(EditorView& view, EditorController& controller,
+                               std::function<void()> flushResolverCache)
+    : view_(view), controller_(controller), flushResolverCache_(std::move(flushResolverCache)) {}
 
 void EditorCommands::saveToSystem() {
     const std::optional<BytesToSave> save = controller_.bytesToSave();
@@ -28,6 +29,9 @@ void EditorCommands::saveToSystem() {
         controller_.listProfileOnce(SystemHostsBackup::profileName);
     if (SystemHostsFile::write(pieces) == SaveOutcome::Saved) {
         controller_.onSaved();
+        // Names the resolver has cached would keep their old answers until they expire. Whether the
+        // flush worked or not, the save is done.
+        flushResolverCache_();
         view_.showMessage("保存完成", MessageButtons::Ok, "完成");
     } else {
         view_.showMessage("保存失败", MessageButtons::Ok, "错误");

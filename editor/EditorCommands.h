@@ -1,8 +1,10 @@
 #pragma once
 #include "editor/EditorController.h"
 #include "editor/EditorView.h"
+#include "core/DnsCache.h"
 #include "core/FileIo.h"
 
+#include <functional>
 #include <vector>
 
 // The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
@@ -10,7 +12,9 @@
 // the UI thread.
 class EditorCommands {
   public:
-    EditorCommands(EditorView& view, EditorController& controller);
+    // `flushResolverCache` runs after each successful save to the system.
+    EditorCommands(EditorView& view, EditorController& controller,
+                   std::function<void()> flushResolverCache = [] { flushDnsCache(); });
 
     void saveToSystem();
     // 按钮2: the editor's text to the selected profile.
@@ -35,4 +39,5 @@ class EditorCommands {
 
     EditorView& view_;
     EditorController& controller_;
+    std::function<void()> flushResolverCache_;
 };

@@ -6,6 +6,7 @@
 #include "core/SystemHostsFile.h"
 #include "core/TextLines.h"
 #include "core/TextMemory.h"
+#include "core/TextSearch.h"
 
 #include <string>
 #include <utility>
@@ -172,6 +173,49 @@ std::optional<BytesToSave> EditorController::bytesToSave() {
 void EditorController::onSaved() {
     if (savedAsUtf8_) shown_ = std::move(*savedAsUtf8_);
     savedAsUtf8_.reset();
+}
+
+bool EditorController::mayReplace() {
+    if (view_.isManualEditChecked()) return true;
+    view_.showMessage("勾选\"可以人工修改\"后才能替换", MessageButtons::Ok);
+    return false;
+}
+
+void EditorController::replaceAll(const WideText& what, const WideText& with, bool matchCase) {
+    if (!mayReplace()) return;
+    std::size_t replaced = 0;
+    WideText text;
+    // The editor's whole text, even while it shows only part of it.
+    if (!TextMemory::hold(text, [&](WideText& result) {
+            result = TextSearch::replaceAll(view_.editorText(), what, with, matchCase, replaced);
+        }))
+        return onLackOfMemory();
+    if (replaced == 0) return reportNotFound(what);
+    setEditorText(std::move(text), shown_);
+}
+
+void EditorController::reportNotFound(const WideText& what) {
+    const Bytes shown = encodeText(what, TextEncoding::Ansi).bytes;
+    view_.showMessage("找不到\"" + Text(shown.begin(), shown.end()) + "\"", MessageButtons::Ok);
+}
+
+std::optional<std::size_t> EditorController::askLineNumber() {
+    const Text typed = view_.promptText("请输入行号", "转到行", Text());
+    if (typed.empty()) return std::nullopt;
+    std::size_t number = 0;
+    for (const char digit : typed) {
+        // Nine digits are more lines than any text the editor can hold.
+        if (digit < '0' || digit > '9' || number > 99999999) {
+            number = 0;
+            break;
+        }
+        number = number * 10 + static_cast<std::size_t>(digit - '0');
+    }
+    if (number == 0) {
+        view_.showMessage("行号无效", MessageButtons::Ok);
+        return std::nullopt;
+    }
+    return number;
 }
 
 void EditorController::onEditorShowsPart() {

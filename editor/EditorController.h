@@ -2,6 +2,7 @@
 #include "core/TextSource.h"
 #include "editor/EditorView.h"
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <span>
@@ -48,6 +49,18 @@ class EditorController {
     // The bytes of the last bytesToSave were written: a text saved in UTF-8 instead of its own encoding is
     // UTF-8 from now on. Not called after a failed write, so the text keeps its encoding and asks again.
     void onSaved();
+
+    // Whether the user may change the editor's text by a replacement; a box says why not when it is locked.
+    bool mayReplace();
+    // Every match of `what` replaced by `with`, as one change of the editor's text that keeps its source:
+    // a later save keeps the bytes of every character left alone. Refused while the editor is locked; a box
+    // says when there is no match.
+    void replaceAll(const WideText& what, const WideText& with, bool matchCase);
+    // The box for a search that found no match.
+    void reportNotFound(const WideText& what);
+    // Asks for the number of a line to go to; none when cancelled, or when what was typed is no line number
+    // (a box says so).
+    std::optional<std::size_t> askLineNumber();
 
     // The editor could not take the whole text it was given, for lack of memory. It shows part of it and
     // stays locked, while every reader of the view still gets the whole text.

@@ -1,5 +1,7 @@
 #include "win32/MainWindow.h"
 
+#include "core/TextLines.h"
+#include "core/TextSearch.h"
 #include "win32/ControlIds.h"
 #include "win32/DropFiles.h"
 #include "win32/MainWindowLayout.h"
@@ -59,8 +61,9 @@ int modifiersDown() {
 // The routing table: every way into the program, one row each, with the one reaction it starts. A new menu
 // item, control notification or keyboard shortcut is one row here. The list and the editor go to the
 // controller, every button, menu item and drop to the commands (EditorController.h draws the line); the
-// window itself only shows the context menu, closes, moves the focus and takes one drop at a time. Until
-// connect(), a row reaches nothing.
+// window itself only shows the context menu, closes, moves the focus, takes one drop at a time, and
+// searches the editor and moves its caret for the Find dialogs and a line number. Until connect(), a row
+// reaches nothing.
 struct MainWindow::Routes {
     using Reaction = void (*)(MainWindow& window);
     struct ControlRoute {
@@ -83,6 +86,7 @@ struct MainWindow::Routes {
         void (*loadFailed)(MainWindow&);
         void (*loadFailureReported)(MainWindow&);
         void (*profilesListed)(MainWindow&, std::span<const Text> names, bool complete);
+        void (*findDialog)(MainWindow&, DWORD flags); // what the user pressed in the Find or Replace dialog
         void (*closing)(MainWindow&); // WM_CLOSE, and WM_QUERYENDSESSION once the default answer is yes
         void (*destroyed)(MainWindow&);
     };
@@ -141,6 +145,15 @@ const MainWindow::Routes::KeyRoute MainWindow::Routes::keys[] = {
     {VK_ESCAPE, none, [](MainWindow& window) { SendMessageA(window.window_.get(), WM_CLOSE, 0, 0); }},
     {VK_TAB, none, [](MainWindow& window) { window.moveAlongTabRing(false); }},
     {VK_TAB, shift, [](MainWindow& window) { window.moveAlongTabRing(true); }},
+    // Find, replace and go to a line, as in Notepad; no menu item shows them.
+    {'F', control, [](MainWindow& window) { window.openFindDialog(false); }},
+    {VK_F3, none, [](MainWindow& window) { window.findNext(true); }},
+    {VK_F3, shift, [](MainWindow& window) { window.findNext(false); }},
+    {'H', control,
+     [](MainWindow& window) {
+         if (window.controller_ && window.controller_->mayReplace()) window.openFindDialog(true);
+     }},
+    {'G', control, [](MainWindow& window) { window.goToLine(); }},
 };
 
 const MainWindow::Routes::Events MainWindow::Routes::events{
@@ -159,6 +172,7 @@ const MainWindow::Routes::Events MainWindow::Routes::events{
         [](MainWindow& window, std::span<const Text> names, bool complete) {
             if (window.controller_) window.controller_->onProfilesListed(names, complete);
         },
+    .findDialog = [](MainWindow& window, DWORD flags) { window.onFindDialog(flags); },
     // The start-up and shutdown sequence connects the close-time offer here, and the end of the loop below.
     .closing =
         [](MainWindow& window) {
@@ -256,6 +270,7 @@ void MainWindow::acceptDrops(DropRoute route) {
 }
 
 bool MainWindow::preTranslate(const MSG& message) {
+    if (finder_.takeMessage(message)) return true;
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
     if (!window_ || (message.hwnd != window_.get() && !IsChild(window_.get(), message.hwnd))) return false;
     const int modifiers = modifiersDown();
@@ -281,6 +296,12 @@ LRESULT CALLBACK MainWindow::windowProcedure(HWND window, UINT message, WPARAM w
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Any process may send the registered message: only the flags of the dialogs' own request are read.
+    if (message == FindDialogs::message()) {
+        if (lParam == reinterpret_cast<LPARAM>(&finder_.request()))
+            Routes::events.findDialog(*this, finder_.request().Flags);
+        return 0;
+    }
     switch (message) {
     case ListEntryFeed::deliveredMessage:
         listFeed_.onDelivered(window_.get());
@@ -372,6 +393,82 @@ void MainWindow::moveAlongTabRing(bool backwards) {
     }
     const int next = nextInTabRing(usable, current, backwards);
     if (next >= 0) SetFocus(ring[static_cast<std::size_t>(next)]);
+}
+
+// A short selection on one line fills the find box, as the word the user is looking at.
+void MainWindow::openFindDialog(bool replace) {
+    const EditSelection selection = selectionOf(editor_);
+    WideText initial;
+    if (selection.end > selection.start && selection.end - selection.start < 256) {
+        const EditCharacters characters(editor_);
+        initial = characters.text().substr(selection.start, selection.end - selection.start);
+        if (initial.find_first_of(L"\r\n") != WideText::npos) initial.clear();
+    }
+    finder_.open(window_.get(), replace, initial);
+}
+
+void MainWindow::onFindDialog(DWORD flags) {
+    if (flags & FR_DIALOGTERM) {
+        finder_.closed();
+    } else if (flags & FR_FINDNEXT) {
+        findNext(finder_.down());
+    } else if (flags & FR_REPLACE) {
+        replaceSelectedMatch();
+    } else if ((flags & FR_REPLACEALL) && controller_) {
+        controller_->replaceAll(finder_.what(), finder_.with(), finder_.matchCase());
+    }
+}
+
+// Searches what the editor shows: while a long text goes in, the part that is in.
+void MainWindow::findNext(bool down) {
+    const WideText what = finder_.what();
+    if (what.empty()) return openFindDialog(false);
+    const EditSelection selection = selectionOf(editor_);
+    std::optional<std::size_t> found;
+    {
+        const EditCharacters characters(editor_);
+        found = TextSearch::find(characters.text(), what, selection.start, selection.end,
+                                 {finder_.matchCase(), down});
+    }
+    if (!found) {
+        if (controller_) controller_->reportNotFound(what);
+        return;
+    }
+    selectAndShow(editor_, *found, *found + what.size());
+}
+
+// Replace: the selection is replaced when it is a match, then the next match is selected.
+void MainWindow::replaceSelectedMatch() {
+    if (!controller_ || !controller_->mayReplace()) return;
+    // Locked until the whole text is in.
+    if (feed_.partial()) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    const WideText what = finder_.what();
+    const EditSelection selection = selectionOf(editor_);
+    bool selected = false;
+    if (selection.end - selection.start == what.size()) {
+        const EditCharacters characters(editor_);
+        selected = TextSearch::matchesAt(characters.text(), selection.start, what, finder_.matchCase());
+    }
+    // As typing does, the change reaches the controller by EN_CHANGE, and can be undone.
+    const WideText with = finder_.with();
+    if (selected) SendMessageW(editor_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(with.c_str()));
+    findNext(true);
+}
+
+void MainWindow::goToLine() {
+    if (!controller_) return;
+    const std::optional<std::size_t> number = controller_->askLineNumber();
+    if (!number) return;
+    std::size_t start = 0;
+    {
+        const EditCharacters characters(editor_);
+        start = TextLines::lineStart(characters.text(), *number);
+    }
+    SetFocus(editor_);
+    selectAndShow(editor_, start, start);
 }
 
 // Any process below may post WM_DROPFILES with any value, as the filter lets it through. Only a live

@@ -8,6 +8,7 @@
 #include "win32/DropRoute.h"
 #include "win32/EditorFeed.h"
 #include "win32/FileDropTarget.h"
+#include "win32/FindDialogs.h"
 #include "win32/ListEntryFeed.h"
 #include "win32/MainWindowLayout.h"
 #include "win32/WindowHandles.h"
@@ -53,7 +54,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void acceptDrops(DropRoute route);
     // For the listing worker: hands its names to this window, from any thread.
     ListEntryFeed::Sender listEntrySender() const { return listFeed_.sender(window_.get()); }
-    // Esc closes, Tab and Shift+Tab run the Tab ring; true when the message is consumed.
+    // The keys of the routing table, and those of the Find or Replace dialog that is up; true when the
+    // message is consumed.
     bool preTranslate(const MSG& message);
 
     WideText editorText() override;
@@ -91,6 +93,12 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void endLoad();
     void onPartialEditor();
     void onDpiChanged(unsigned dpi, const RECT& suggested);
+    void openFindDialog(bool replace);
+    void onFindDialog(DWORD flags);
+    // Selects the next match of what the Find dialog holds, down or up from the selection.
+    void findNext(bool down);
+    void replaceSelectedMatch();
+    void goToLine();
     HFONT font() const;
     // Runs a reaction of the window; when memory runs out in it, the controller reports so.
     template <class Reaction> void guarded(Reaction&& reaction);
@@ -118,6 +126,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     OfferActions offers_;
     WindowLifecycle lifecycle_;
     FileOpenChooser openChooser_; // 通用对话框1
+    FindDialogs finder_;
     ComPtr<FileDropTarget> dropTarget_;
     bool dropsByMessage_ = false;
     // How many message boxes, prompts, Open dialogs and context menus are up, on any thread; and whether

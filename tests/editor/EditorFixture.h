@@ -50,7 +50,8 @@ class EditorFixture : public ::testing::Test {
     RunDirectoryGuard runDirectory{run.path()};
     FakeView view;
     EditorController controller{view};
-    EditorCommands commands{view, controller};
+    int resolverCacheFlushes = 0;
+    EditorCommands commands{view, controller, [this] { ++resolverCacheFlushes; }};
 };
 
 // As EditorFixture, with the system hosts file hosts() in a throw-away Windows folder.

@@ -25,12 +25,17 @@ TEST_F(SaveToSystemTest, SavesTheEditorTextOfAProfileAndMarksSystemAfterTheBox) 
 
     int attributesDuringBox = -2;
     Text contentDuringBox;
+    int flushesBeforeBox = -1;
     view.expectMessage(shown::saveDone, MessageButtons::Ok, shown::doneCaption, MessageResult::Ok, [&] {
         attributesDuringBox = withoutArchive(FileIo::getAttributes(hosts()));
         contentDuringBox = readFileBytes(hosts());
+        flushesBeforeBox = resolverCacheFlushes;
     });
     commands.saveToSystem();
 
+    // The resolver forgets its old answers once the file is written, before the user is told.
+    EXPECT_EQ(flushesBeforeBox, 1);
+    EXPECT_EQ(resolverCacheFlushes, 1);
     EXPECT_EQ(attributesDuringBox, 0);
     EXPECT_EQ(contentDuringBox, "edited profile");
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
@@ -55,6 +60,7 @@ TEST_F(SaveToSystemTest, AFailedSaveIsReportedAndTheFileStillMarkedAfterTheBox) 
     }
     EXPECT_EQ(attributesDuringBox & FILE_ATTRIBUTE_SYSTEM, 0);
     EXPECT_EQ(readFileBytes(hosts()), "old");
+    EXPECT_EQ(resolverCacheFlushes, 0);
     EXPECT_EQ(withoutArchive(FileIo::getAttributes(hosts())), FILE_ATTRIBUTE_SYSTEM);
     EXPECT_EQ(controller.currentBuffer(), L"new");
 }

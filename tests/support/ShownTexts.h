@@ -23,7 +23,14 @@ inline const Text appendQuestion = "追加到编辑框尾部么??";
 inline const Text toUtf8Question = "原编码无法保存部分字符，改用UTF-8编码保存么?";
 inline const Text namePrompt = "请输入名称", nameCaption = "hosts名"; // 新建
 inline const Text importNamePrompt = "请输入导入名", importNameCaption = "导入名";
+inline const Text replaceLocked = "勾选\"可以人工修改\"后才能替换";
+inline const Text linePrompt = "请输入行号", lineCaption = "转到行";
+inline const Text badLineNumber = "行号无效";
 inline const Text loadingPrefix = "正在载入 "; // the editor's caption while a long text goes in
+
+inline Text notFound(const Text& what) {
+    return "找不到\"" + what + "\"";
+}
 
 inline Text deleteQuestion(const Text& name) {
     return "您确定要删除\"" + name + "\"吗?";

@@ -5,8 +5,10 @@
 
 namespace driver {
 
+// The Find and Replace dialogs label their boxes with statics of 0xFFFF too, but a message box has no box
+// to type into.
 bool isMessageBox(HWND window) {
-    return GetDlgItem(window, 0xFFFF) != nullptr;
+    return GetDlgItem(window, 0xFFFF) != nullptr && !FindWindowExA(window, nullptr, "Edit", nullptr);
 }
 
 std::optional<Box> waitForMessageBox(DWORD processId, DWORD timeoutMs) {
@@ -55,6 +57,24 @@ HWND waitForPrompt(DWORD processId, DWORD timeoutMs) {
     return waitForWindowOf(
         processId, "#32770",
         [](HWND dialog) { return !isMessageBox(dialog) && GetDlgItem(dialog, PromptId::input); }, timeoutMs);
+}
+
+namespace {
+// Their labels, like a message box's text, are statics of the identifier 0xFFFF.
+std::function<bool(HWND)> isFindDialog(bool replace) {
+    return [replace](HWND dialog) {
+        return GetDlgItem(dialog, FindDialogId::what) &&
+               GetDlgItem(dialog, replace ? FindDialogId::with : FindDialogId::up);
+    };
+}
+} // namespace
+
+HWND waitForFindDialog(DWORD processId, bool replace, DWORD timeoutMs) {
+    return waitForWindowOf(processId, "#32770", isFindDialog(replace), timeoutMs);
+}
+
+HWND findFindDialog(DWORD processId, bool replace) {
+    return findWindowOf(processId, "#32770", isFindDialog(replace));
 }
 
 HWND openDialogFileNameBox(HWND dialog) {

@@ -136,6 +136,18 @@ HWND waitForPrompt(DWORD processId, DWORD timeoutMs = defaultTimeout);
 HWND waitForOpenDialog(DWORD processId, DWORD timeoutMs = defaultTimeout);
 HWND openDialogFileNameBox(HWND dialog);
 
+// The system's Find dialog, or its Replace dialog, of the process, and their controls.
+namespace FindDialogId {
+constexpr int what = 0x480;      // edt1
+constexpr int with = 0x481;      // edt2, Replace only
+constexpr int matchCase = 0x411; // chx2
+constexpr int up = 0x420;        // rad1, Find only
+constexpr int replace = 0x400;   // psh1
+constexpr int replaceAll = 0x401; // psh2
+} // namespace FindDialogId
+HWND waitForFindDialog(DWORD processId, bool replace = false, DWORD timeoutMs = defaultTimeout);
+HWND findFindDialog(DWORD processId, bool replace = false);
+
 // Opens popup `popup` of the menu bar by keyboard and chooses its item `item` (both from 0).
 bool chooseMenuItem(HWND mainWindow, int popup, int item);
 // The popup menu window (#32768) of the process, if one is open.
@@ -147,7 +159,7 @@ void chooseFromContextMenu(HWND popup, int item);
 
 // Real key input for the foreground window.
 bool bringToForeground(HWND window);
-void pressKey(WORD key, bool shift = false);
+void pressKey(WORD key, bool shift = false, bool control = false);
 void typeText(const char* letters); // lower-case letters and digits
 // Any characters, whatever the keyboard or the code page, as an input method types them (VK_PACKET).
 void typeCharacters(const WideText& text);

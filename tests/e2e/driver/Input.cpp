@@ -23,11 +23,13 @@ bool bringToForeground(HWND window) {
 }
 
 // The key events queue in order behind each other; callers wait for the effect they need.
-void pressKey(WORD key, bool shift) {
+void pressKey(WORD key, bool shift, bool control) {
+    if (control) sendKey(VK_CONTROL, false);
     if (shift) sendKey(VK_SHIFT, false);
     sendKey(key, false);
     sendKey(key, true);
     if (shift) sendKey(VK_SHIFT, true);
+    if (control) sendKey(VK_CONTROL, true);
 }
 
 void typeText(const char* letters) {
