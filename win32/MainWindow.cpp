@@ -408,7 +408,18 @@ WideText MainWindow::editorText() {
 void MainWindow::writeEditorText(WideText text) {
     // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
     // reported.
-    if (!feed_.start(editor_, std::move(text))) {
+    onLoadStarted(feed_.start(editor_, std::move(text)));
+}
+
+bool MainWindow::writeEditorSource(const TextSource& source) {
+    const EditorFeed::Start started = feed_.start(editor_, source);
+    if (started == EditorFeed::Start::refused) return false;
+    onLoadStarted(started == EditorFeed::Start::sliced);
+    return true;
+}
+
+void MainWindow::onLoadStarted(bool sliced) {
+    if (!sliced) {
         if (!feed_.partial()) endLoad();
         return;
     }

@@ -58,6 +58,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
 
     WideText editorText() override;
     void writeEditorText(WideText text) override;
+    bool writeEditorSource(const TextSource& source) override;
     void setEditorReadOnly(bool readOnly) override;
     bool isManualEditChecked() override;
     void setSaveProfileEnabled(bool enabled) override;
@@ -89,6 +90,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void restoreFocus();
     void showLoadProgress(int percent);
     void endLoad();
+    // After a feed has started: the lock and the caption while slices follow, or the lock box's state.
+    void onLoadStarted(bool sliced);
     void onPartialEditor();
     void onDpiChanged(unsigned dpi, const RECT& suggested);
     HFONT font() const;
