@@ -246,6 +246,8 @@ void MainWindow::show() {
 
 void MainWindow::acceptDrops(DropRoute route) {
     WindowDropRouteCalls calls(window_.get(), [this] {
+        // OLE is up for this route only; a failure only costs the drop support.
+        ole_.emplace();
         dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) {
             guarded([&] { Routes::events.oleDrop(*this, paths); });
         }));

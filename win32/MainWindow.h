@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The reactions of the two offer items, "Kalvex" and "暴风影音".
@@ -48,8 +49,9 @@ class MainWindow final : public EditorView, public MakerToolItem {
     bool createHidden();
     void show();
     HWND windowHandle() const { return window_.get(); }
-    // Makes the window take file drops by `route`; they go to the commands. The OLE route needs OLE;
-    // without it the window just takes no drops. The registration ends with the window.
+    // Makes the window take file drops by `route`; they go to the commands. The OLE route starts OLE on
+    // this thread for the window's lifetime; without it the window just takes no drops. The registration
+    // ends with the window.
     void acceptDrops(DropRoute route);
     // For the listing worker: hands its names to this window, from any thread.
     ListEntryFeed::Sender listEntrySender() const { return listFeed_.sender(window_.get()); }
@@ -121,6 +123,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     OfferActions offers_;
     WindowLifecycle lifecycle_;
     FileOpenChooser openChooser_; // 通用对话框1
+    std::optional<OleScope> ole_; // for the OLE drop route only
     ComPtr<FileDropTarget> dropTarget_;
     bool dropsByMessage_ = false;
     // How many message boxes, prompts, Open dialogs and context menus are up, on any thread; and whether
