@@ -49,12 +49,12 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The file's ANSI text, up to its first zero byte.
+// The file's ANSI text, up to its first zero byte; an empty file gives the empty text.
 std::string readWhole(const std::string& path) {
-    const Bytes bytes = FileIo::readBytes(path).bytes;
-    const std::string text(bytes.data(), textByteCount(bytes.data(), bytes.size(), TextEncoding::Ansi));
-    if (text.empty()) fail("cannot read " + path + ", or it is empty");
-    return text;
+    const FileIo::BytesRead read = FileIo::readBytes(path);
+    if (read.result != FileIo::ReadResult::Read) fail("cannot read " + path);
+    const Bytes& bytes = read.bytes;
+    return std::string(bytes.data(), textByteCount(bytes.data(), bytes.size(), TextEncoding::Ansi));
 }
 
 // The characters of an ANSI text, as an edit control holds them.

@@ -961,25 +961,87 @@ std::size_t textByteCount(const char* data, std::size_t size, TextEncoding encod
     return size;
 }
 
-std::wstring decodeText(const char* data, std::size_t size, TextEncoding encoding) {
-    const std::size_t end = textByteCount(data, size, encoding);
-    const std::size_t begin = std::min(byteOrderMarkSize(encoding), end);
-    const Byte* p = bytesOf(data) + begin;
-    const Byte* stop = bytesOf(data) + end;
+namespace {
+
+// Calls `use` with the walker of `encoding`.
+template <class Use> auto withWalker(TextEncoding encoding, Use&& use) {
     switch (encoding) {
     case TextEncoding::Ansi:
-        return ansiIsUtf8() ? decodeWith(Utf8Walker(), p, stop) : decodeWith(ansiCharacters(), p, stop);
+        return ansiIsUtf8() ? use(Utf8Walker()) : use(ansiCharacters());
     case TextEncoding::Utf8:
     case TextEncoding::Utf8Bom:
-        return decodeWith(Utf8Walker(), p, stop);
+        break;
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16LeNoBom:
-        return decodeWith(Utf16Walker<false>(), p, stop);
+        return use(Utf16Walker<false>());
     case TextEncoding::Utf16Be:
     case TextEncoding::Utf16BeNoBom:
-        return decodeWith(Utf16Walker<true>(), p, stop);
+        return use(Utf16Walker<true>());
     }
-    return std::wstring();
+    return use(Utf8Walker());
+}
+
+// Whole lines from p into `out`, cut as TextSlices::sliceEnd cuts the decoded text; where the next start.
+template <class Walker>
+const Byte* decodeLinesWith(const Walker& walker, const Byte* p, const Byte* end, std::size_t budget,
+                            std::wstring& out) {
+    out.clear();
+    const Byte* lineEnd = nullptr; // after the last line break within the budget
+    std::size_t lineUnits = 0;
+    for (;;) {
+        if (out.size() > budget && lineEnd) {
+            out.resize(lineUnits);
+            return lineEnd;
+        }
+        if (p >= end) return p;
+        if (walker.asciiIsItself() && eightPlain(p, end)) {
+            out.append(p, p + 8);
+            p += 8;
+            continue;
+        }
+        const Character c = walker.next(p, end);
+        if (isBreak(c)) {
+            out.append(L"\r\n", 2);
+            p += breakBytes(walker, c, p, end);
+            if (out.size() <= budget) {
+                lineEnd = p;
+                lineUnits = out.size();
+            } else if (!lineEnd) {
+                return p; // the first line runs past the budget: its own break ends the slice
+            }
+            continue;
+        }
+        out.append(c.unit, c.units);
+        p += c.bytes;
+    }
+}
+
+} // namespace
+
+std::wstring decodeText(const char* data, std::size_t size, TextEncoding encoding) {
+    const std::size_t end = textByteCount(data, size, encoding);
+    const Byte* p = bytesOf(data) + std::min(byteOrderMarkSize(encoding), end);
+    return withWalker(encoding,
+                      [&](const auto& walker) { return decodeWith(walker, p, bytesOf(data) + end); });
+}
+
+std::size_t decodedSize(const char* data, std::size_t size, TextEncoding encoding) {
+    const std::size_t end = textByteCount(data, size, encoding);
+    const Byte* p = bytesOf(data) + std::min(byteOrderMarkSize(encoding), end);
+    return withWalker(encoding,
+                      [&](const auto& walker) { return countUnits(walker, p, bytesOf(data) + end); });
+}
+
+std::size_t decodeLines(const char* data, std::size_t size, TextEncoding encoding, std::size_t at,
+                        std::size_t budget, std::wstring& out) {
+    const std::size_t end = textByteCount(data, size, encoding);
+    at = std::clamp(at, std::min(byteOrderMarkSize(encoding), end), end);
+    budget = std::max<std::size_t>(budget, 1);
+    out.reserve(budget + 2);
+    return withWalker(encoding, [&](const auto& walker) {
+        return static_cast<std::size_t>(
+            decodeLinesWith(walker, bytesOf(data) + at, bytesOf(data) + end, budget, out) - bytesOf(data));
+    });
 }
 
 EncodedText encodeText(std::wstring_view text, TextEncoding encoding) {

@@ -37,6 +37,16 @@ std::size_t textByteCount(const char* data, std::size_t size, TextEncoding encod
 // that is no part of a valid UTF-8 sequence, and an odd byte ending UTF-16, each become one U+FFFD.
 std::wstring decodeText(const char* data, std::size_t size, TextEncoding encoding);
 
+// How many UTF-16 units decodeText gives, counted without making the text.
+std::size_t decodedSize(const char* data, std::size_t size, TextEncoding encoding);
+
+// A part of decodeText's characters, for a text too long to hold twice: the whole lines that start at
+// byte `at` (0 for the text's start, or what the last call returned), cut where TextSlices::sliceEnd cuts
+// the decoded text with `budget`, into `out`. Returns the byte where the next part starts: the end of the
+// text (textByteCount) after the last part. The parts, one after another, are decodeText's characters.
+std::size_t decodeLines(const char* data, std::size_t size, TextEncoding encoding, std::size_t at,
+                        std::size_t budget, std::wstring& out);
+
 struct EncodedText {
     Bytes bytes;
     // False when some character cannot be held by the encoding (not in the ANSI code page, or a lone

@@ -14,10 +14,14 @@ void setLargestText(std::size_t units) {
 }
 } // namespace seam
 
+bool allows(std::size_t units) {
+    return largestText == 0 || units <= largestText;
+}
+
 bool hold(WideText& text, const std::function<void(WideText&)>& make) {
     try {
         make(text);
-        if (largestText == 0 || text.size() <= largestText) return true;
+        if (allows(text.size())) return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

@@ -12,9 +12,14 @@ namespace TextMemory {
 // Runs `make`, which builds `text`. False, with `text` empty, when memory ran out on the way.
 bool hold(WideText& text, const std::function<void(WideText& text)>& make);
 
+// False when a text of `units` characters is not to be made: the limit below holds it back. A text made
+// a part at a time is checked here first, as hold() checks a whole one.
+bool allows(std::size_t units);
+
 namespace seam {
-// From now on a text made by hold() of more than `units` characters fails as if memory ran out; 0 lifts
-// the limit. Lets the 64-bit tests stand for the 32-bit build, which cannot hold what they can.
+// From now on a text made by hold(), or checked by allows(), of more than `units` characters fails as if
+// memory ran out; 0 lifts the limit. Lets the 64-bit tests stand for the 32-bit build, which cannot hold what
+// they can.
 void setLargestText(std::size_t units);
 } // namespace seam
 

@@ -15,6 +15,18 @@ WideText TextSource::decoded() const {
     return decodeText(data(), size(), encoding);
 }
 
+std::size_t TextSource::decodedSize() const {
+    return ::decodedSize(data(), size(), encoding);
+}
+
+std::size_t TextSource::decodeLines(std::size_t at, std::size_t budget, WideText& out) const {
+    return ::decodeLines(data(), size(), encoding, at, budget, out);
+}
+
+std::size_t TextSource::textEnd() const {
+    return textByteCount(data(), size(), encoding);
+}
+
 EditedBytes TextSource::splice(std::wstring_view edited) const {
     return spliceEdited(edited, data(), size(), encoding);
 }

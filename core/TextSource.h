@@ -23,6 +23,12 @@ struct TextSource {
     std::size_t size() const { return bytes ? bytes->size() : 0; }
     // The characters the editor shows for these bytes.
     WideText decoded() const;
+    // How many units decoded() holds, counted without making it.
+    std::size_t decodedSize() const;
+    // The part of decoded() that decodeLines() gives from byte `at`; returns where the next part starts.
+    std::size_t decodeLines(std::size_t at, std::size_t budget, WideText& out) const;
+    // The byte where the text ends: decodeLines() has given all of it once it returns this.
+    std::size_t textEnd() const;
     // `edited` in this encoding, written with these bytes for every line left as it was.
     EditedBytes splice(std::wstring_view edited) const;
     // How many bytes follow the end of the text (its first zero byte or zero unit on).

@@ -84,10 +84,14 @@ void EditorController::setEditorText(WideText text, TextSource source) {
 }
 
 bool EditorController::setEditorText(TextSource source) {
-    WideText text;
-    if (!TextMemory::hold(text, [&source](WideText& decoded) { decoded = source.decoded(); })) return false;
-    setEditorText(std::move(text), std::move(source));
+    // As setEditorText above; the Current buffer is given up only once the new text has gone in.
+    const bool replacesCurrent = view_.listSelection() == BuiltinTexts::ListEntry::current;
+    if (!replacesCurrent) takeCurrentFromEditor();
+    if (!view_.writeEditorSource(source)) return false;
+    if (replacesCurrent) editorHoldsCurrent_ = false;
+    shown_ = std::move(source);
     shownIsSource_ = true;
+    noteTextChange();
     return true;
 }
 

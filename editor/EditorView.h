@@ -1,6 +1,10 @@
 #pragma once
 #include "core/Text.h"
+#include "core/TextMemory.h"
+#include "core/TextSource.h"
 #include "editor/MessageView.h"
+
+#include <utility>
 
 // The window operations that the controller and the commands use. MainWindow realises them on Win32
 // controls; tests realise them in memory.
@@ -10,6 +14,15 @@ class EditorView : public MessageView {
     virtual WideText editorText() = 0;
     // Replaces the whole editor text; does not by itself run the controller's text-changed reaction.
     virtual void writeEditorText(WideText text) = 0;
+    // The same with the characters of `source`; false, with nothing changed, when they cannot be held.
+    // A window that can put them in a part at a time does so, without a whole copy beside its own.
+    virtual bool writeEditorSource(const TextSource& source) {
+        WideText text;
+        if (!TextMemory::hold(text, [&source](WideText& decoded) { decoded = source.decoded(); }))
+            return false;
+        writeEditorText(std::move(text));
+        return true;
+    }
     virtual void setEditorReadOnly(bool readOnly) = 0;
     virtual bool isManualEditChecked() = 0;
     virtual void setSaveProfileEnabled(bool enabled) = 0;

@@ -1,5 +1,7 @@
 #include "win32/Dialogs.h"
 
+#include "core/ComHandles.h"
+#include "core/SystemLibraries.h"
 #include "win32/ControlIds.h"
 #include "win32/WindowText.h"
 
@@ -165,7 +167,12 @@ Text FileOpenChooser::choose(HWND owner) {
     // No OFN_NOCHANGEDIR: the dialog may change the current folder; every path the program uses is absolute.
     dialog.Flags =
         OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-    if (!GetOpenFileNameA(&dialog)) return Text();
+    // The dialog's library and COM, which its folder views use, only once a dialog opens: a run without
+    // one loads neither.
+    static const auto getOpenFileName =
+        systemFunction<decltype(&GetOpenFileNameA)>(loadSystemLibrary("comdlg32.dll"), "GetOpenFileNameA");
+    const ComScope com;
+    if (!getOpenFileName || !getOpenFileName(&dialog)) return Text();
     lastChosen_ = file.data();
     return lastChosen_;
 }

@@ -42,7 +42,8 @@ void setUpDropRoute(DropRoute route, DropRouteCalls& calls) {
 }
 
 void WindowDropRouteCalls::acceptFiles() {
-    DragAcceptFiles(window_, TRUE);
+    // What DragAcceptFiles does, without loading the shell, and OLE with it, at start-up.
+    SetWindowLongPtrA(window_, GWL_EXSTYLE, GetWindowLongPtrA(window_, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
 }
 
 void WindowDropRouteCalls::allowMessage(UINT message) {

@@ -22,7 +22,7 @@ DWORD processIntegrityLevel();
 class DropRouteCalls {
   public:
     virtual void registerOleTarget() = 0;
-    virtual void acceptFiles() = 0;              // DragAcceptFiles(window, TRUE)
+    virtual void acceptFiles() = 0;              // as DragAcceptFiles(window, TRUE)
     virtual void allowMessage(UINT message) = 0; // the window's filter lets `message` in from below
 
   protected:

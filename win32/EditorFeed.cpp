@@ -1,9 +1,11 @@
 #include "win32/EditorFeed.h"
 
 #include "core/Clock.h"
+#include "core/TextMemory.h"
 #include "core/TextSlices.h"
 
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -13,6 +15,34 @@ constexpr WPARAM textEnd = INT_MAX;
 
 std::size_t textLength(HWND editor) {
     return static_cast<std::size_t>(SendMessageW(editor, WM_GETTEXTLENGTH, 0, 0));
+}
+
+// An empty buffer for an edit control, with room for `size` characters; null when memory runs short.
+HLOCAL emptyBuffer(std::size_t size) {
+    if (size >= SIZE_MAX / sizeof(wchar_t)) return nullptr;
+    HLOCAL buffer = LocalAlloc(LMEM_MOVEABLE, (size + 1) * sizeof(wchar_t));
+    auto* units = buffer ? static_cast<wchar_t*>(LocalLock(buffer)) : nullptr;
+    if (!units) {
+        if (buffer) LocalFree(buffer);
+        return nullptr;
+    }
+    units[0] = L'\0';
+    LocalUnlock(buffer);
+    return buffer;
+}
+
+bool isMultiline(HWND editor) {
+    return (GetWindowLongPtrW(editor, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+// Gives the editor `buffer`: the text then goes in without the control growing its buffer, copying
+// what is in, on every append. The old buffer goes once the new one is in.
+void giveBuffer(HWND editor, HLOCAL buffer) {
+    if (!buffer) return;
+    // Once asked for, the old buffer is the program's to free; the new one is the control's.
+    const auto old = reinterpret_cast<HLOCAL>(SendMessageW(editor, EM_GETHANDLE, 0, 0));
+    SendMessageW(editor, EM_SETHANDLE, reinterpret_cast<WPARAM>(buffer), 0);
+    if (old && old != buffer) LocalFree(old);
 }
 
 } // namespace
@@ -27,37 +57,88 @@ EditorFeed::~EditorFeed() {
 
 bool EditorFeed::start(HWND editor, std::wstring text) {
     stop();
-    bool sliced = TextSlices::sliceEnd(text, 0, TextSlices::firstBudget) < text.size();
+    text_ = std::move(text);
+    const std::size_t size = text_.size();
+    // The characters are held already: without the room made first, the control grows as it goes.
+    if (isMultiline(editor)) giveBuffer(editor, emptyBuffer(size));
+    return begin(editor, false, size);
+}
+
+EditorFeed::Start EditorFeed::start(HWND editor, TextSource source) {
+    const std::size_t size = source.decodedSize();
+    if (!TextMemory::allows(size)) return Start::refused;
+    HLOCAL buffer = nullptr;
+    if (isMultiline(editor) && !(buffer = emptyBuffer(size))) return Start::refused;
+    stop();
+    giveBuffer(editor, buffer);
+    source_ = std::move(source);
+    return begin(editor, true, size) ? Start::sliced : Start::whole;
+}
+
+bool EditorFeed::begin(HWND editor, bool fromSource, std::size_t size) {
+    fromSource_ = fromSource;
+    size_ = size;
+    offset_ = 0;
+    byteAt_ = 0;
+    takeSlice(TextSlices::firstBudget);
+    bool sliced = slice_.size() < size_;
     // The timer is identified by this object, which stops it before going away.
-    if (sliced && !SetTimer(editor, timerId(), USER_TIMER_MINIMUM, onTimer)) sliced = false;
+    if (sliced && !SetTimer(editor, timerId(), USER_TIMER_MINIMUM, onTimer)) {
+        sliced = false;
+        takeSlice(SIZE_MAX);
+    }
     writing_ = true;
-    SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sliced ? L"" : text.c_str()));
+    SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sliced ? L"" : slice_.c_str()));
     writing_ = false;
     if (!sliced) {
-        if (textLength(editor) != text.size()) {
-            text_ = std::move(text);
+        const bool taken = textLength(editor) == size_;
+        slice_ = std::wstring();
+        sliceTaken_ = false;
+        if (taken) {
+            source_ = TextSource();
+            text_ = std::wstring();
+        } else {
             fail(editor);
         }
         return false;
     }
     editor_ = editor;
-    text_ = std::move(text);
-    offset_ = 0;
     budget_ = TextSlices::firstBudget;
     return true;
+}
+
+// The slice that starts at offset_, in slice_.
+void EditorFeed::takeSlice(std::size_t budget) {
+    if (fromSource_) {
+        byteAt_ = source_.decodeLines(byteAt_, budget, slice_);
+    } else {
+        const std::size_t end = TextSlices::sliceEnd(text_, offset_, budget);
+        slice_.assign(text_, offset_, end - offset_);
+    }
+    sliceTaken_ = true;
 }
 
 void EditorFeed::stop() {
     if (editor_) KillTimer(editor_, timerId());
     editor_ = nullptr;
     failed_ = false;
+    source_ = TextSource();
     text_ = std::wstring();
+    slice_ = std::wstring();
+    sliceTaken_ = false;
+}
+
+WideText EditorFeed::text() const {
+    if (!partial()) return WideText();
+    return fromSource_ ? source_.decoded() : text_;
 }
 
 void EditorFeed::fail(HWND editor) {
     if (editor_) KillTimer(editor_, timerId());
     editor_ = nullptr;
     failed_ = true;
+    slice_ = std::wstring();
+    sliceTaken_ = false;
     // The control keeps what it took; nothing of the feed's writes is to be undone.
     writing_ = true;
     SendMessageW(editor, EM_EMPTYUNDOBUFFER, 0, 0);
@@ -72,8 +153,10 @@ void CALLBACK EditorFeed::onTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void EditorFeed::appendNextSlice() {
-    const std::size_t end = TextSlices::sliceEnd(text_, offset_, budget_);
     const double started = secondsNow();
+    if (!sliceTaken_) takeSlice(budget_);
+    sliceTaken_ = false;
+    const std::size_t sliceSize = slice_.size();
     writing_ = true;
     // The reader may scroll and select while the text goes in: the append keeps both where they were.
     DWORD selectionStart = 0, selectionEnd = 0;
@@ -83,12 +166,8 @@ void EditorFeed::appendNextSlice() {
     SendMessageW(editor_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(editor_, EM_SETSEL, textEnd, textEnd);
     const std::size_t lengthBefore = textLength(editor_);
-    // EM_REPLACESEL takes a terminated string: terminate the slice in place for the call.
-    const wchar_t following = end < text_.size() ? text_[end] : L'\0';
-    text_[end] = L'\0';
-    SendMessageW(editor_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text_.data() + offset_));
-    text_[end] = following;
-    const bool taken = textLength(editor_) == lengthBefore + (end - offset_);
+    SendMessageW(editor_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(slice_.c_str()));
+    const bool taken = textLength(editor_) == lengthBefore + sliceSize;
     SendMessageW(editor_, EM_SETSEL, selectionStart, selectionEnd);
     const LRESULT scrolledBy = SendMessageW(editor_, EM_GETFIRSTVISIBLELINE, 0, 0) - firstLine;
     if (scrolledBy != 0) SendMessageW(editor_, EM_LINESCROLL, 0, -scrolledBy);
@@ -98,10 +177,10 @@ void EditorFeed::appendNextSlice() {
     writing_ = false;
     if (!taken) return fail(editor_);
 
-    budget_ = TextSlices::nextBudget({offset_, end - offset_, secondsNow() - started}, text_.size());
-    offset_ = end;
-    if (offset_ < text_.size()) {
-        if (progress_) progress_(static_cast<int>(static_cast<double>(offset_) * 100 / text_.size()));
+    budget_ = TextSlices::nextBudget({offset_, sliceSize, secondsNow() - started}, size_);
+    offset_ += sliceSize;
+    if (offset_ < size_) {
+        if (progress_) progress_(static_cast<int>(static_cast<double>(offset_) * 100 / size_));
         return;
     }
     finish();

@@ -28,8 +28,13 @@ FileDropTarget* FileDropTarget::create(DropReceiver onDrop) {
     return new FileDropTarget(std::move(onDrop));
 }
 
-FileDropTarget::FileDropTarget(DropReceiver onDrop) : onDrop_(std::move(onDrop)) {
-    // Without the shell's helper the drop still works, only without drag images.
+FileDropTarget::FileDropTarget(DropReceiver onDrop) : onDrop_(std::move(onDrop)) {}
+
+// The shell's helper, made when the first drag comes over the window: a run without one does not load the
+// shell. Without it the drop still works, only without drag images.
+void FileDropTarget::makeDragImages() {
+    if (dragImagesTried_) return;
+    dragImagesTried_ = true;
     if (FAILED(CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER, IID_IDropTargetHelper,
                                 reinterpret_cast<void**>(dragImages_.put()))))
         dragImages_.reset();
@@ -76,6 +81,7 @@ HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL poin
     FORMATETC format = fileListFormat();
     acceptable_ = data && data->QueryGetData(&format) == S_OK;
     *effect = dropEffectFor(acceptable_, keyState, *effect);
+    makeDragImages();
     POINT at{point.x, point.y};
     if (dragImages_) dragImages_->DragEnter(window_, data, &at, *effect);
     return S_OK;

@@ -37,10 +37,12 @@ class FileDropTarget final : public IDropTarget {
   private:
     explicit FileDropTarget(DropReceiver onDrop);
     ~FileDropTarget();
+    void makeDragImages();
 
     LONG references_ = 1;
     DropReceiver onDrop_;
     ComPtr<IDropTargetHelper> dragImages_;
+    bool dragImagesTried_ = false;
     HWND window_ = nullptr;
     bool registered_ = false;
     bool acceptable_ = false;

@@ -1,5 +1,7 @@
 #include "win32/FindDialogs.h"
 
+#include "core/SystemLibraries.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -33,7 +35,12 @@ void FindDialogs::open(HWND owner, bool replace, std::wstring_view initial) {
     request_.Flags = (request_.Flags & (FR_DOWN | FR_MATCHCASE)) | FR_HIDEWHOLEWORD;
     request_.hwndOwner = owner;
     replacing_ = replace;
-    dialog_ = replace ? ReplaceTextW(&request_) : FindTextW(&request_);
+    // The dialogs' library only once one opens, as for the Open dialog.
+    static const HMODULE library = loadSystemLibrary("comdlg32.dll");
+    static const auto findText = systemFunction<decltype(&FindTextW)>(library, "FindTextW");
+    static const auto replaceText = systemFunction<decltype(&ReplaceTextW)>(library, "ReplaceTextW");
+    const auto show = replace ? replaceText : findText;
+    dialog_ = show ? show(&request_) : nullptr;
 }
 
 bool FindDialogs::takeMessage(const MSG& message) {

@@ -1,4 +1,3 @@
-#include "core/ComHandles.h"
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemLibraries.h"
@@ -48,7 +47,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     UINT exitCode = 0;
     {
-        const OleScope ole; // a failure only costs the drop support
         HostsPaths::fixRunDirectory();
         if (!window.createHidden()) {
             window.showMessage("无法创建主窗口", MessageButtons::Ok);

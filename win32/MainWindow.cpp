@@ -260,6 +260,8 @@ void MainWindow::show() {
 
 void MainWindow::acceptDrops(DropRoute route) {
     WindowDropRouteCalls calls(window_.get(), [this] {
+        // OLE is up for this route only; a failure only costs the drop support.
+        ole_.emplace();
         dropTarget_.reset(FileDropTarget::create([this](const std::vector<Text>& paths) {
             guarded([&] { Routes::events.oleDrop(*this, paths); });
         }));
@@ -505,7 +507,18 @@ WideText MainWindow::editorText() {
 void MainWindow::writeEditorText(WideText text) {
     // The controller runs its own reaction after a replacement: the EN_CHANGE of the feed's writes is not
     // reported.
-    if (!feed_.start(editor_, std::move(text))) {
+    onLoadStarted(feed_.start(editor_, std::move(text)));
+}
+
+bool MainWindow::writeEditorSource(const TextSource& source) {
+    const EditorFeed::Start started = feed_.start(editor_, source);
+    if (started == EditorFeed::Start::refused) return false;
+    onLoadStarted(started == EditorFeed::Start::sliced);
+    return true;
+}
+
+void MainWindow::onLoadStarted(bool sliced) {
+    if (!sliced) {
         if (!feed_.partial()) endLoad();
         return;
     }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The reactions of the two offer items, "Kalvex" and "暴风影音".
@@ -49,8 +50,9 @@ class MainWindow final : public EditorView, public MakerToolItem {
     bool createHidden();
     void show();
     HWND windowHandle() const { return window_.get(); }
-    // Makes the window take file drops by `route`; they go to the commands. The OLE route needs OLE;
-    // without it the window just takes no drops. The registration ends with the window.
+    // Makes the window take file drops by `route`; they go to the commands. The OLE route starts OLE on
+    // this thread for the window's lifetime; without it the window just takes no drops. The registration
+    // ends with the window.
     void acceptDrops(DropRoute route);
     // For the listing worker: hands its names to this window, from any thread.
     ListEntryFeed::Sender listEntrySender() const { return listFeed_.sender(window_.get()); }
@@ -60,6 +62,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
 
     WideText editorText() override;
     void writeEditorText(WideText text) override;
+    bool writeEditorSource(const TextSource& source) override;
     void setEditorReadOnly(bool readOnly) override;
     bool isManualEditChecked() override;
     void setSaveProfileEnabled(bool enabled) override;
@@ -91,6 +94,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void restoreFocus();
     void showLoadProgress(int percent);
     void endLoad();
+    // After a feed has started: the lock and the caption while slices follow, or the lock box's state.
+    void onLoadStarted(bool sliced);
     void onPartialEditor();
     void onDpiChanged(unsigned dpi, const RECT& suggested);
     void openFindDialog(bool replace);
@@ -127,6 +132,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     WindowLifecycle lifecycle_;
     FileOpenChooser openChooser_; // 通用对话框1
     FindDialogs finder_;
+    std::optional<OleScope> ole_; // for the OLE drop route only
     ComPtr<FileDropTarget> dropTarget_;
     bool dropsByMessage_ = false;
     // How many message boxes, prompts, Open dialogs and context menus are up, on any thread; and whether

@@ -1,4 +1,6 @@
 #include "core/TextSlices.h"
+#include "core/TextEncoding.h"
+#include "tests/support/EncodedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,45 @@ TEST(TextSlices, EverySliceEndsAtTheLastLineEndItsBudgetAllows) {
             const std::size_t end = TextSlices::sliceEnd(text, offset, budget);
             ASSERT_EQ(end, expected) << "budget " << budget << " from " << offset;
             offset = end;
+        }
+    }
+}
+
+struct BytesCase {
+    const char* name;
+    Text bytes;
+    TextEncoding encoding;
+};
+
+// A text decoded a slice at a time from its bytes, at every budget: each slice is the one sliceEnd cuts
+// from the whole decoded text, so no slice splits a character of several bytes or units, nor a CR LF,
+// whatever the byte order mark, the line breaks of the file or the bytes after its text.
+TEST(TextSlices, SlicesDecodedFromTheBytesAreTheSlicesOfTheWholeText) {
+    const BytesCase cases[] = {
+        {"GBK", "# 中文\r\n0.0.0.0 广告.example\n\n\r1.1.1.1\t\x81\r\n\x81\n尾", TextEncoding::Ansi},
+        {"UTF-8 with mark", utf8Mark + utf8(u8"# 注释 😀\r\r\n한국\n\xC3\r\nend"), TextEncoding::Utf8Bom},
+        {"UTF-16 LE", littleMark + utf16(u"a😀\r\n中\rb\n\n😀😀\r\nc", false), TextEncoding::Utf16Le},
+        {"UTF-16 BE, odd byte", bigMark + utf16(u"x\r\n😀\ny", true) + "\x01", TextEncoding::Utf16Be},
+        {"text ends at a zero byte", std::string("ab\r\ncd\0ef\r\n", 10), TextEncoding::Ansi},
+    };
+    for (const BytesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* data = c.bytes.data();
+        const std::size_t size = c.bytes.size();
+        const std::wstring whole = decodeText(data, size, c.encoding);
+        ASSERT_EQ(decodedSize(data, size, c.encoding), whole.size());
+        const std::size_t textEnd = textByteCount(data, size, c.encoding);
+        for (std::size_t budget = 0; budget <= whole.size() + 1; ++budget) {
+            std::wstring slice;
+            std::size_t offset = 0, at = 0;
+            do {
+                at = decodeLines(data, size, c.encoding, at, budget, slice);
+                const std::size_t end = TextSlices::sliceEnd(whole, offset, budget);
+                ASSERT_EQ(slice, whole.substr(offset, end - offset))
+                    << "budget " << budget << " from " << offset;
+                offset = end;
+            } while (at < textEnd);
+            EXPECT_EQ(offset, whole.size()) << "budget " << budget;
         }
     }
 }

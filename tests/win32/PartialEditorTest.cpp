@@ -1,7 +1,10 @@
 // An editor that does not take the whole of its text, and a reaction that runs out of memory: each is
 // reported, and nothing reads the part for the whole or ends the process.
 #include "tests/e2e/driver/Driver.h"
+#include "core/TextMemory.h"
 #include "core/TextSlices.h"
+#include "core/TextSource.h"
+#include "tests/support/EncodedBytes.h"
 #include "win32/ControlIds.h"
 #include "win32/EditorFeed.h"
 #include "win32/MainWindow.h"
@@ -100,6 +103,51 @@ TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText
         EXPECT_FALSE(feed.partial());
         EXPECT_EQ(feed.text(), L"");
         EXPECT_EQ(editorCharacters(editor), L"0.0.0.0 after");
+        DestroyWindow(editor);
+    }
+}
+
+struct SourceCase {
+    const char* name;
+    Text line;  // repeated past the first slice
+    Text start; // before the lines: a byte order mark
+    TextEncoding encoding;
+};
+
+// A long text put in from its file's bytes, a slice decoded at a time: the editor ends up with exactly
+// the characters of the whole text decoded at once, whatever the lines' breaks and characters of several
+// bytes or units, with nothing to undo and not modified. One too large to hold changes nothing.
+TEST(EditorFeed, ATextFromItsBytesGoesInExactlyAsDecodedWhole) {
+    const SourceCase cases[] = {
+        {"GBK, breaks of every kind", "0.0.0.0 广告.example\r# 注释\n\r\n", "", TextEncoding::Ansi},
+        {"UTF-16 BE", utf16(u"0.0.0.0 a.example # 😀 한국\n\r\n", true), bigMark, TextEncoding::Utf16Be},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND editor = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | ES_MULTILINE | ES_AUTOVSCROLL, 0,
+                                      0, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(editor);
+        SendMessageW(editor, EM_SETLIMITTEXT, 0, 0);
+        Text bytes = c.start;
+        while (bytes.size() < 3 * TextSlices::firstBudget)
+            bytes += c.line;
+        const TextSource source = TextSource::detected(Bytes(bytes.begin(), bytes.end()));
+        ASSERT_EQ(source.encoding, c.encoding);
+        const WideText whole = source.decoded();
+        int completed = 0;
+        EditorFeed feed([](int) {}, [&] { ++completed; }, [] {});
+        ASSERT_EQ(feed.start(editor, source), EditorFeed::Start::sliced);
+        EXPECT_EQ(feed.text(), whole) << "read whole while it goes in";
+        ASSERT_TRUE(driver::waitUntil([&] { return completed > 0; }, 60000, 1));
+        EXPECT_FALSE(feed.partial());
+        EXPECT_TRUE(editorCharacters(editor) == whole);
+        EXPECT_FALSE(SendMessageW(editor, EM_CANUNDO, 0, 0));
+        EXPECT_FALSE(SendMessageW(editor, EM_GETMODIFY, 0, 0));
+
+        TextMemory::seam::setLargestText(whole.size() - 1);
+        EXPECT_EQ(feed.start(editor, source), EditorFeed::Start::refused);
+        TextMemory::seam::setLargestText(0);
+        EXPECT_TRUE(editorCharacters(editor) == whole);
         DestroyWindow(editor);
     }
 }
