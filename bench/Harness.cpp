@@ -1,17 +1,18 @@
 // Starts Quillane, the floor program and Wine's notepad in turn on the same hosts file and measures them
-// from outside, through window messages only, as a user's input would reach them. Prints one table row
-// per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad.
-// "window shown" runs from the process start to its main window being visible. A longest block is the
-// longest stretch in which the program gives no answer to a WM_NULL sent from here, the stretch before
-// its window first shows included: from the process start to the whole text, and from the first click of
-// the switch to the first text back.
+// from outside, through window messages and keys only, as a user's input would reach them. Prints one table
+// row per figure: figure, size, Quillane, floor, ratio (median of the per-run ratios), notepad. "window
+// shown" runs from the process start to its main window being visible. A longest block is the longest stretch
+// in which the program gives no answer to a WM_NULL sent from here, the stretch before its window first shows
+// included: from the process start to the whole text, and from the first click of the switch to the first
+// text back.
 //
 // Usage: BenchHarness.exe --label L --hosts FILE --second FILE --windir DIR --runs N --keys N
-//                         [--figures switch,keys,save] [--quillane EXE] [--before EXE] [--floor EXE]
-//                         [--notepad EXE] [--out FILE]
+//                         [--figures switch,keys,save,find] [--quillane EXE] [--before EXE] [--floor EXE]
+//                         [--notepad EXE] [--out FILE] [--find TEXT]
 // FILE is the system hosts file the programs load; the second file is the profile (Quillane's `diy`
 // holds a copy of it as its only profile) and the floor's switch target; DIR is where saves land. --before
-// is an earlier build of Quillane, measured in the same runs and shown in two more columns.
+// is an earlier build of Quillane, measured in the same runs and shown in two more columns. TEXT is looked
+// for in Quillane's editor with F3, from the top: the bench passes the file's last host name.
 #include "bench/FloorMessages.h"
 #include "core/Clock.h"
 #include "core/FileIo.h"
@@ -74,8 +75,9 @@ std::vector<LRESULT> loadedLengths(const std::string& text) {
 }
 
 struct Options {
-    std::string label, hosts, second, windir, quillane, before, floor, notepad, out;
-    std::string figures = "switch,keys,save"; // besides start to ready and the peak, which every run gives
+    std::string label, hosts, second, windir, quillane, before, floor, notepad, out, find;
+    std::string figures =
+        "switch,keys,save,find"; // besides start to ready and the peak, which every run gives
     int runs = 5, keys = 50;
 
     bool wants(const char* figure) const {
@@ -85,11 +87,11 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    std::map<std::string, std::string*> texts{{"--label", &o.label},       {"--hosts", &o.hosts},
-                                              {"--second", &o.second},     {"--windir", &o.windir},
-                                              {"--quillane", &o.quillane}, {"--before", &o.before},
-                                              {"--floor", &o.floor},       {"--notepad", &o.notepad},
-                                              {"--out", &o.out},           {"--figures", &o.figures}};
+    std::map<std::string, std::string*> texts{
+        {"--label", &o.label},     {"--hosts", &o.hosts},       {"--second", &o.second},
+        {"--windir", &o.windir},   {"--quillane", &o.quillane}, {"--before", &o.before},
+        {"--floor", &o.floor},     {"--notepad", &o.notepad},   {"--out", &o.out},
+        {"--figures", &o.figures}, {"--find", &o.find}};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
         if (texts.count(key))
@@ -271,10 +273,43 @@ std::vector<double> typeKeys(HWND editor, int count) {
     return times;
 }
 
+// The line of the editor's selection start, which a found match moves; the character positions of a
+// large text do not fit the halves of EM_GETSEL's answer.
+LRESULT selectionLine(HWND editor) {
+    return SendMessageA(editor, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0);
+}
+
+// Milliseconds of each F3 from the top of the text to a match of `what`, which the Find dialog is given
+// first: from the key to the selection on the match, the search through the editor's characters and the
+// scroll included.
+std::vector<double> findNextTimes(const Child& child, const std::string& what, int count) {
+    const DWORD processId = child.program->processId();
+    if (!driver::bringToForeground(child.main)) fail("the window does not come to the front");
+    driver::pressKey('F', false, true);
+    HWND find = driver::waitForFindDialog(processId);
+    if (!find) fail("no Find dialog");
+    driver::setEditText(GetDlgItem(find, driver::FindDialogId::what), what);
+    SendMessageA(child.editor, EM_SETSEL, 0, 0);
+    driver::answer(find, IDOK);
+    waitUntil([&] { return selectionLine(child.editor) > 0; }, 60, "the first match");
+    driver::answer(find, IDCANCEL);
+    waitUntil([&] { return !IsWindow(find); }, 60, "the Find dialog to close");
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        SendMessageA(child.editor, EM_SETSEL, 0, 0);
+        if (!driver::bringToForeground(child.main)) fail("the window does not come to the front");
+        const double start = secondsNow();
+        driver::pressKey(VK_F3);
+        waitUntil([&] { return selectionLine(child.editor) > 0; }, 60, "the match of F3");
+        times.push_back((secondsNow() - start) * 1000);
+    }
+    return times;
+}
+
 // One run's figures of one program; a missing figure stays empty.
 struct RunFigures {
-    std::optional<double> shown, block, ready, keystroke, switching, switchBlock, save, saveFromEditor,
-        peakMb;
+    std::optional<double> shown, block, ready, findNext, keystroke, switching, switchBlock, save,
+        saveFromEditor, peakMb;
 };
 
 using Figure = std::optional<double> RunFigures::*;
@@ -301,6 +336,9 @@ RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LR
     figures.shown = waitShown(child);
     figures.ready = waitReady(child, {first});
     figures.block = startPings.stop();
+
+    if (quillane && o.wants("find") && !o.find.empty())
+        figures.findNext = median(findNextTimes(child, o.find, 5));
 
     HWND list = nullptr;
     if (quillane && o.wants("switch")) {
@@ -421,6 +459,7 @@ int main(int argc, char** argv) {
     const Row rows[] = {{"window shown", &RunFigures::shown, 1, "s", true},
                         {"longest block", &RunFigures::block, 1, "s", true},
                         {"start to ready", &RunFigures::ready, 1, "s", true},
+                        {"find next", &RunFigures::findNext, 1, "ms", false},
                         {"keystroke", &RunFigures::keystroke, 1, "ms", false},
                         {"switch and back", &RunFigures::switching, 1, "s", false},
                         {"switch, block", &RunFigures::switchBlock, 1, "s", false},

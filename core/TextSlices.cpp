@@ -42,6 +42,8 @@ std::size_t nextBudget(const Append& last, std::size_t textSize) {
         budget =
             timeTarget(perCharacter * static_cast<double>(textSize)) / perCharacter - landingShare * next;
     }
+    const double rest = static_cast<double>(textSize) - next;
+    if (budget >= rest) return static_cast<std::size_t>(std::max(rest, 0.0));
     return static_cast<std::size_t>(std::max(std::min(budget, grown), least));
 }
 

@@ -11,12 +11,14 @@ namespace TextSlices {
 // The first slice's budget in characters. A text no longer than it goes in whole, in one step.
 constexpr std::size_t firstBudget = 128 * 1024;
 constexpr std::size_t smallestBudget = 16 * 1024;
-// What one character already in the editor adds to an append, in appended characters.
-constexpr double landingShare = 0.03;
+// What one character already in the editor adds to an append, in appended characters: the control walks
+// its line list from the top to the place of the append. Measured at under 1 % with tens of MB in.
+constexpr double landingShare = 0.01;
 // An append aims at this share of the whole text's time, within these bounds in seconds. An append and
-// the paint after it run over their target by up to about a third: the longest stays near 1.3 s.
-constexpr double shareOfWhole = 1.0 / 12;
-constexpr double shortestTarget = 0.25;
+// the paint after it run over their target by up to about a third: the longest stays near 1.3 s, and
+// below half a second while the whole text takes under three.
+constexpr double shareOfWhole = 1.0 / 8;
+constexpr double shortestTarget = 0.35;
 constexpr double longestTarget = 1.0;
 
 // Where the slice that starts at `offset` ends: the end of the text when the rest fits in `budget`;
@@ -37,7 +39,8 @@ struct Append {
 
 // The next slice's budget after `last`, for a text of `textSize` characters: what fits in the time target
 // at the cost just seen, at most twice the last slice, and never so little that the share of the text
-// already in outweighs the slice's own characters.
+// already in outweighs the slice's own characters. The rest of the text, when it fits in the target, goes
+// in one append: a text that one set would put in within the target takes two steps, not a ramp of them.
 std::size_t nextBudget(const Append& last, std::size_t textSize);
 
 } // namespace TextSlices

@@ -114,10 +114,10 @@ TEST(TextSlices, SlicesDecodedFromTheBytesAreTheSlicesOfTheWholeText) {
     }
 }
 
-TEST(TextSlices, AnAppendAimsAtATwelfthOfTheWholeTimeWithinBounds) {
+TEST(TextSlices, AnAppendAimsAtAnEighthOfTheWholeTimeWithinBounds) {
     EXPECT_EQ(TextSlices::timeTarget(1), TextSlices::shortestTarget);
-    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(6), 0.5);
-    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(12), 1.0);
+    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(4), 0.5);
+    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(8), 1.0);
     EXPECT_EQ(TextSlices::timeTarget(60), TextSlices::longestTarget);
 }
 
@@ -134,19 +134,22 @@ TEST_P(NextBudget, FitsTheTimeTargetAtTheCostJustSeen) {
     EXPECT_NEAR(static_cast<double>(TextSlices::nextBudget(c.last, c.textSize)), c.expected, 1.0);
 }
 
-// At one microsecond a character, a share of 0.03 of the text already in, and targets of a twelfth of
+// At one microsecond a character, a share of 0.01 of the text already in, and targets of an eighth of
 // the whole text's time.
 INSTANTIATE_TEST_SUITE_P(
     Table, NextBudget,
     ::testing::Values(
-        // 6 s in all: half a second an append, less the share of what is in.
-        BudgetCase{{1000000, 400000, 0.43}, 6000000, 500000 - 0.03 * 1400000},
+        // 6 s in all: three quarters of a second an append, less the share of what is in.
+        BudgetCase{{1000000, 400000, 0.41}, 6000000, 750000 - 0.01 * 1400000},
         // Growth is at most twice the last slice, also for one too quick to time.
         BudgetCase{{0, 100000, 0.1}, 6000000, 200000}, BudgetCase{{0, 100000, 0}, 6000000, 200000},
         // 20 s in all: the longest target.
-        BudgetCase{{10000000, 500000, 0.8}, 20000000, 1000000 - 0.03 * 10500000},
+        BudgetCase{{10000000, 500000, 0.6}, 20000000, 1000000 - 0.01 * 10500000},
+        // The rest fits in the target: all of it, past twice the last slice; and a last slice too quick
+        // to time that leaves less than twice itself.
+        BudgetCase{{0, 100000, 0.1}, 380000, 280000}, BudgetCase{{0, 100000, 0}, 250000, 150000},
         // When the share of what is in fills the target, the slice still matches that share.
-        BudgetCase{{20000000, 16384, 2.0}, 30000000, 0.03 * 20016384},
+        BudgetCase{{20000000, 16384, 2.0}, 30000000, 0.01 * 20016384},
         // A slow machine still moves on by the smallest budget.
         BudgetCase{{0, 16384, 30}, 200000, TextSlices::smallestBudget}));
 
