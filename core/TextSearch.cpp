@@ -16,7 +16,8 @@ using FoldTable = std::array<wchar_t, 0x10000>;
 std::unique_ptr<const FoldTable> makeFoldTable() {
     auto made = std::make_unique<FoldTable>();
     FoldTable& table = *made;
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<wchar_t>(i);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<wchar_t>(i);
     // The surrogates are no characters of their own and stay as they are.
     const auto mapRange = [&table](std::size_t first, std::size_t end) {
         const int length = static_cast<int>(end - first);
@@ -42,7 +43,8 @@ class Matcher {
     Matcher(std::wstring_view text, std::wstring_view what, bool matchCase)
         : text_(text), what_(what), fold_(matchCase ? nullptr : &foldTable()) {
         if (fold_)
-            for (wchar_t unit : what) foldedWhat_.push_back(fold(unit));
+            for (wchar_t unit : what)
+                foldedWhat_.push_back(fold(unit));
     }
 
     bool at(std::size_t start) const {

@@ -13,8 +13,9 @@
 class EditorCommands {
   public:
     // `flushResolverCache` runs after each successful save to the system.
-    EditorCommands(EditorView& view, EditorController& controller,
-                   std::function<void()> flushResolverCache = [] { flushDnsCache(); });
+    EditorCommands(
+        EditorView& view, EditorController& controller,
+        std::function<void()> flushResolverCache = [] { flushDnsCache(); });
 
     void saveToSystem();
     // 按钮2: the editor's text to the selected profile.

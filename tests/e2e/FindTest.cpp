@@ -41,7 +41,8 @@ class FindInEditor : public RunFixture {
 
 TEST_F(FindInEditor, FindsNextAndPreviousWrappingAtTheEndsAndEscClosesOnlyTheDialog) {
     const WideText text = L"0.0.0.0 ads.one\r\n0.0.0.0 Ads.two\r\n0.0.0.0 ads.three\r\n";
-    const std::size_t one = text.find(L"ads.one"), two = text.find(L"Ads.two"), three = text.find(L"ads.three");
+    const std::size_t one = text.find(L"ads.one"), two = text.find(L"Ads.two"),
+                      three = text.find(L"ads.three");
     ASSERT_TRUE(startShowing("0.0.0.0 ads.one\r\n0.0.0.0 Ads.two\r\n0.0.0.0 ads.three\r\n", text));
     ASSERT_TRUE(bringToForeground(main));
 
@@ -74,8 +75,9 @@ TEST_F(FindInEditor, FindsNextAndPreviousWrappingAtTheEndsAndEscClosesOnlyTheDia
     ASSERT_TRUE(find);
     EXPECT_EQ(editTextOf(control(find, FindDialogId::what)), "ads");
     PostMessageA(control(find, FindDialogId::matchCase), BM_CLICK, 0, 0);
-    ASSERT_TRUE(waitUntil(
-        [&] { return SendMessageA(control(find, FindDialogId::matchCase), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return SendMessageA(control(find, FindDialogId::matchCase), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }));
     setEditText(control(find, FindDialogId::what), "Ads");
     answer(find, IDOK);
     EXPECT_TRUE(selectionBecomes(two, 3));
@@ -127,13 +129,15 @@ TEST_F(FindInEditor, ReplacesOnlyWhenUnlockedAndASaveKeepsTheUntouchedBytes) {
 
     answer(replace, FindDialogId::replaceAll);
     EXPECT_TRUE(waitUntil([&] {
-        return editCharactersOf(editor) == L"0.0.0.0 blocked.one\r\n# 中文 blocked\r\n\r\n10.0.0.1 intranet # blocked\r\n";
+        return editCharactersOf(editor) ==
+               L"0.0.0.0 blocked.one\r\n# 中文 blocked\r\n\r\n10.0.0.1 intranet # blocked\r\n";
     }));
     answer(replace, IDCANCEL);
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(replace); }));
 
     EXPECT_EQ(saveToSystem({IDOK}), std::vector<Text>{shown::saveDone});
-    EXPECT_EQ(readFileBytes(savedHostsPath()), "0.0.0.0 blocked.one\n# 中文 blocked\n\n10.0.0.1 intranet # blocked\n");
+    EXPECT_EQ(readFileBytes(savedHostsPath()),
+              "0.0.0.0 blocked.one\n# 中文 blocked\n\n10.0.0.1 intranet # blocked\n");
 }
 
 TEST_F(FindInEditor, GoesToTheStartOfALineAndShowsIt) {

@@ -138,11 +138,11 @@ HWND openDialogFileNameBox(HWND dialog);
 
 // The system's Find dialog, or its Replace dialog, of the process, and their controls.
 namespace FindDialogId {
-constexpr int what = 0x480;      // edt1
-constexpr int with = 0x481;      // edt2, Replace only
-constexpr int matchCase = 0x411; // chx2
-constexpr int up = 0x420;        // rad1, Find only
-constexpr int replace = 0x400;   // psh1
+constexpr int what = 0x480;       // edt1
+constexpr int with = 0x481;       // edt2, Replace only
+constexpr int matchCase = 0x411;  // chx2
+constexpr int up = 0x420;         // rad1, Find only
+constexpr int replace = 0x400;    // psh1
 constexpr int replaceAll = 0x401; // psh2
 } // namespace FindDialogId
 HWND waitForFindDialog(DWORD processId, bool replace = false, DWORD timeoutMs = defaultTimeout);
