@@ -236,8 +236,14 @@ double waitReady(Child& child, const std::vector<LRESULT>& lengths) {
     return secondsNow() - child.started;
 }
 
-double waitLength(HWND editor, LRESULT length, const std::string& what) {
-    waitUntil([&] { return textLength(editor) == length; }, 600, what);
+// Until the editor holds one of `lengths` (see loadedLengths).
+double waitLength(HWND editor, const std::vector<LRESULT>& lengths, const std::string& what) {
+    waitUntil(
+        [&] {
+            const LRESULT length = textLength(editor);
+            return std::find(lengths.begin(), lengths.end(), length) != lengths.end();
+        },
+        600, what);
     return secondsNow();
 }
 
@@ -324,7 +330,8 @@ double peakWorkingSetMb(HANDLE process) {
 // Quillane and the floor go through the same steps: ready, switch to the second text and back, keystrokes
 // at the end of the first text, save, then the peak working set of the whole run.
 // `exe` is a build of Quillane, or empty for the floor.
-RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LRESULT second) {
+RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first,
+                     const std::vector<LRESULT>& second) {
     RunFigures figures;
     Child child;
     const bool quillane = !exe.empty();
@@ -359,7 +366,7 @@ RunFigures runEditor(const std::string& exe, const Options& o, LRESULT first, LR
             driver::clickListEntry(list, 0);
         else
             PostMessageA(child.main, floor_messages::showFirst, 0, 0);
-        figures.switching = waitLength(child.editor, first, "the text back") - start;
+        figures.switching = waitLength(child.editor, {first}, "the text back") - start;
         figures.switchBlock = switchPings.stop();
     }
 
@@ -427,9 +434,12 @@ std::string show(double value, double scale, const char* unit) {
 int main(int argc, char** argv) {
     Options o = parse(argc, argv);
     const std::string first = readWhole(o.hosts);
-    const LRESULT firstLength = characters(first), secondLength = characters(readWhole(o.second));
+    const LRESULT firstLength = characters(first);
+    // The profile as published may have LF lines, which Quillane's editor shows as CR LF.
+    const std::vector<LRESULT> secondLength = loadedLengths(readWhole(o.second));
     const std::vector<LRESULT> notepadLengths = loadedLengths(first);
-    if (firstLength == secondLength) fail("the two texts must differ in length, or a switch cannot be seen");
+    if (std::find(secondLength.begin(), secondLength.end(), firstLength) != secondLength.end())
+        fail("the two texts must differ in length, or a switch cannot be seen");
 
     std::vector<RunFigures> quillane, floor, notepad, before;
     for (int run = 1; run <= o.runs; ++run) {
