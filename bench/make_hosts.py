@@ -50,7 +50,9 @@ def main():
     elif len(sys.argv) == 4 and sys.argv[1] == "crlf":
         with open(sys.argv[2], "rb") as f:
             raw = f.read()
-        data = raw.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        # One line more than the list: an editor that shows LF lines as CR LF holds the list as published
+        # in as many characters as the converted copy, and a switch between the two could not be seen.
+        data = b"# CR LF copy\r\n" + raw.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
         out = sys.argv[3]
     else:
         sys.exit("usage: make_hosts.py generate LINES SEED OUT | crlf IN OUT")
