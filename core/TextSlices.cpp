@@ -30,6 +30,15 @@ double timeTarget(double wholeSeconds) {
     return std::clamp(wholeSeconds * shareOfWhole, shortestTarget, longestTarget);
 }
 
+namespace {
+
+// Seconds a character costs, the share of the text already in included, as `last` showed.
+double perCharacter(const Append& last) {
+    return last.seconds / (static_cast<double>(last.size) + landingShare * static_cast<double>(last.offset));
+}
+
+} // namespace
+
 std::size_t nextBudget(const Append& last, std::size_t textSize) {
     const double next = static_cast<double>(last.offset + last.size);
     const double grown = 2.0 * static_cast<double>(std::max(last.size, smallestBudget));
@@ -37,14 +46,20 @@ std::size_t nextBudget(const Append& last, std::size_t textSize) {
     const double least = std::max(static_cast<double>(smallestBudget), landingShare * next);
     double budget = grown;
     if (last.seconds > 0) {
-        const double perCharacter =
-            last.seconds / (static_cast<double>(last.size) + landingShare * static_cast<double>(last.offset));
-        budget =
-            timeTarget(perCharacter * static_cast<double>(textSize)) / perCharacter - landingShare * next;
+        const double cost = perCharacter(last);
+        budget = timeTarget(cost * static_cast<double>(textSize)) / cost - landingShare * next;
     }
     const double rest = static_cast<double>(textSize) - next;
     if (budget >= rest) return static_cast<std::size_t>(std::max(rest, 0.0));
     return static_cast<std::size_t>(std::max(std::min(budget, grown), least));
+}
+
+bool restFollowsAtOnce(const Append& last, std::size_t textSize) {
+    const double next = static_cast<double>(last.offset + last.size);
+    if (last.seconds <= 0 || next >= static_cast<double>(textSize)) return false;
+    const double cost = perCharacter(last);
+    const double rest = cost * (static_cast<double>(textSize) - next + landingShare * next);
+    return last.seconds + rest <= timeTarget(cost * static_cast<double>(textSize));
 }
 
 } // namespace TextSlices

@@ -43,4 +43,9 @@ struct Append {
 // in one append: a text that one set would put in within the target takes two steps, not a ramp of them.
 std::size_t nextBudget(const Append& last, std::size_t textSize);
 
+// Whether the rest of the text after `last` goes in right after it, in the same step: both appends together
+// take no longer than one append's target. A text that one set would put in within the target so goes in
+// at one go, as soon as its first slice has shown what the edit control costs.
+bool restFollowsAtOnce(const Append& last, std::size_t textSize);
+
 } // namespace TextSlices

@@ -177,8 +177,14 @@ void EditorFeed::appendNextSlice() {
     writing_ = false;
     if (!taken) return fail(editor_);
 
-    budget_ = TextSlices::nextBudget({offset_, sliceSize, secondsNow() - started}, size_);
+    const TextSlices::Append made{offset_, sliceSize, secondsNow() - started};
+    budget_ = TextSlices::nextBudget(made, size_);
     offset_ += sliceSize;
+    // The rest at once, in this same step, when both fit in one append's time.
+    if (offset_ < size_ && TextSlices::restFollowsAtOnce(made, size_)) {
+        budget_ = size_ - offset_;
+        return appendNextSlice();
+    }
     if (offset_ < size_) {
         if (progress_) progress_(static_cast<int>(static_cast<double>(offset_) * 100 / size_));
         return;

@@ -153,4 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A slow machine still moves on by the smallest budget.
         BudgetCase{{0, 16384, 30}, 200000, TextSlices::smallestBudget}));
 
+TEST(TextSlices, TheRestFollowsInTheSameStepOnlyWhenBothAppendsFitOneTarget) {
+    // At one microsecond a character, a text of 341,046 takes 0.34 s: under the shortest target.
+    EXPECT_TRUE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 341046));
+    EXPECT_FALSE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 400000));
+    // Late in a long text the share of what is in counts: after 0.9 s, a rest of 100,000 characters
+    // takes 0.41 s, three quarters of it the share; a rest of 10,000 after a quicker slice fits.
+    EXPECT_FALSE(TextSlices::restFollowsAtOnce({30000000, 600000, 0.9}, 30700000));
+    EXPECT_TRUE(TextSlices::restFollowsAtOnce({30000000, 600000, 0.4}, 30610000));
+    // Nothing to follow, or no cost seen.
+    EXPECT_FALSE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 131072));
+    EXPECT_FALSE(TextSlices::restFollowsAtOnce({0, 131072, 0}, 200000));
+}
+
 } // namespace
