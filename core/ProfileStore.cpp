@@ -70,6 +70,15 @@ CreateOutcome create(const Text& name) {
                : CreateOutcome::Failed;
 }
 
+CreateOutcome createWith(const Text& name, const Bytes& bytes) {
+    if (!isPlainName(name)) return CreateOutcome::Failed;
+    FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already
+    if (FileIo::getAttributes(HostsPaths::profileFile(name)) >= 0) return CreateOutcome::AlreadyExists;
+    return FileIo::writeAll(HostsPaths::profileFile(name), bytes, FileIo::Links::Refused)
+               ? CreateOutcome::Created
+               : CreateOutcome::Failed;
+}
+
 FileIo::TextRead read(const Text& name) {
     if (isPlainName(name)) return FileIo::readText(HostsPaths::profileFile(name));
     return {FileIo::ReadResult::Missing, TextSource::detected(Bytes())};

@@ -26,6 +26,9 @@ bool isPlainName(const Text& name);
 std::vector<Text> list();
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
+// A new profile holding `bytes`, written all or nothing; the folder is made when missing. An existing
+// profile of that name is left as it is.
+CreateOutcome createWith(const Text& name, const Bytes& bytes);
 // The profile's bytes and their encoding; a refused name reads as a missing profile.
 FileIo::TextRead read(const Text& name);
 // Replaces the profile's content all or nothing with the pieces, one after another; the folder is not

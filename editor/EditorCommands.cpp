@@ -6,6 +6,7 @@
 #include "core/SystemHostsBackup.h"
 #include "core/SystemHostsFile.h"
 #include "core/TextMemory.h"
+#include "editor/SubscriptionTexts.h"
 
 #include "Version.h"
 
@@ -177,4 +178,125 @@ void EditorCommands::newProfile() {
         view_.showMessage("新建失败", MessageButtons::Ok);
         break;
     }
+}
+
+// The name rules of 新建: a prompt, then the same refusals.
+void EditorCommands::subscribe() {
+    const Text address = view_.promptText("请输入订阅地址", "订阅", Text());
+    if (address.empty()) {
+        view_.showMessage("请输入订阅地址", MessageButtons::Ok);
+        return;
+    }
+    if (!Subscription::isAllowedAddress(address, Subscription::loopbackHttpAllowed)) {
+        view_.showMessage("只能从https地址下载列表", MessageButtons::Ok);
+        return;
+    }
+    const Text name = view_.promptText("请输入名称", "hosts名", Text());
+    if (name.empty()) {
+        view_.showMessage("请输入名称", MessageButtons::Ok);
+        return;
+    }
+    if (name == "当前" || !ProfileStore::isPlainName(name)) {
+        view_.showMessage("不允许的名称", MessageButtons::Ok);
+        return;
+    }
+    if (ProfileStore::read(name).result != FileIo::ReadResult::Missing) {
+        view_.showMessage("该名称已存在", MessageButtons::Ok);
+        return;
+    }
+    const bool started = view_.downloadList(address, [this, address, name](ListDownload::Result result) {
+        finishSubscribe(address, name, std::move(result));
+    });
+    if (!started) view_.showMessage("正在下载列表，请稍后再试", MessageButtons::Ok);
+}
+
+std::optional<Subscription::List> EditorCommands::listOf(ListDownload::Result result) {
+    if (result.outcome != ListDownload::Outcome::Downloaded) {
+        view_.showMessage(SubscriptionTexts::failure(result), MessageButtons::Ok, "错误");
+        return std::nullopt;
+    }
+    std::optional<Subscription::List> list = Subscription::readList(std::move(result.bytes));
+    if (!list) view_.showMessage(SubscriptionTexts::notHostsText, MessageButtons::Ok, "错误");
+    return list;
+}
+
+void EditorCommands::finishSubscribe(const Text& address, const Text& name, ListDownload::Result result) {
+    const std::optional<Subscription::List> list = listOf(std::move(result));
+    if (!list) return;
+    const std::optional<Bytes> bytes =
+        Subscription::profileBytes(Subscription::firstLine(address), list->source);
+    if (!bytes) {
+        view_.showMessage("新建失败", MessageButtons::Ok);
+        return;
+    }
+    switch (ProfileStore::createWith(name, *bytes)) {
+    case CreateOutcome::Created:
+        controller_.listProfileOnce(name);
+        break;
+    case CreateOutcome::AlreadyExists: // made while the list came
+        view_.showMessage("该名称已存在", MessageButtons::Ok);
+        break;
+    case CreateOutcome::Failed:
+        view_.showMessage("新建失败", MessageButtons::Ok);
+        break;
+    }
+}
+
+bool EditorCommands::selectionIsSubscription() {
+    const int selection = view_.listSelection();
+    if (selection < BuiltinTexts::ListEntry::firstProfile) return false;
+    const FileIo::TextRead profile = ProfileStore::read(view_.listEntryText(selection));
+    return profile.result == FileIo::ReadResult::Read &&
+           Subscription::addressOf(profile.source.decoded()).has_value();
+}
+
+void EditorCommands::updateSubscription() {
+    const int selection = view_.listSelection();
+    const Text name = view_.listEntryText(selection);
+    std::optional<Text> address;
+    if (selection >= BuiltinTexts::ListEntry::firstProfile) {
+        const FileIo::TextRead profile = ProfileStore::read(name);
+        if (profile.result != FileIo::ReadResult::Read) {
+            view_.showMessage("无法读取文件：" + name, MessageButtons::Ok);
+            return;
+        }
+        address = Subscription::addressOf(profile.source.decoded());
+    }
+    if (!address) {
+        view_.showMessage("\"" + name + "\"不是订阅的列表", MessageButtons::Ok);
+        return;
+    }
+    const bool started = view_.downloadList(
+        *address, [this, name](ListDownload::Result result) { finishUpdate(name, std::move(result)); });
+    if (!started) view_.showMessage("正在下载列表，请稍后再试", MessageButtons::Ok);
+}
+
+// The profile is read again now: it may have changed while the list came.
+void EditorCommands::finishUpdate(const Text& name, ListDownload::Result result) {
+    const std::optional<Subscription::List> list = listOf(std::move(result));
+    if (!list) return;
+    const FileIo::TextRead profile = ProfileStore::read(name);
+    if (profile.result != FileIo::ReadResult::Read) {
+        view_.showMessage("无法读取文件：" + name, MessageButtons::Ok);
+        return;
+    }
+    const std::optional<Subscription::Update> update = Subscription::update(profile.source, *list);
+    if (!update) {
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+        return;
+    }
+    if (update->unchanged) {
+        view_.showMessage("\"" + name + "\"的列表没有变化", MessageButtons::Ok);
+        return;
+    }
+    if (view_.showMessage(SubscriptionTexts::summary(name, update->change), MessageButtons::OkCancel,
+                          "更新") != MessageResult::Ok)
+        return;
+    const std::string_view whole(update->bytes.data(), update->bytes.size());
+    if (!ProfileStore::write(name, {&whole, 1})) {
+        view_.showMessage("保存失败", MessageButtons::Ok, "错误");
+        return;
+    }
+    // The profile shown is shown anew, as its file now holds it.
+    if (view_.listEntryText(view_.listSelection()) == name) controller_.onListSelectionChanged();
 }

@@ -3,8 +3,10 @@
 #include "editor/EditorView.h"
 #include "core/DnsCache.h"
 #include "core/FileIo.h"
+#include "core/Subscription.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The short flows behind the buttons, the menu items, the profile list's context menu and a drop. They
@@ -31,8 +33,20 @@ class EditorCommands {
     void showAbout();
     void deleteProfile();
     void newProfile();
+    // "订阅": asks for a list's address and a profile name, fetches the list and makes the profile.
+    void subscribe();
+    // "更新": fetches the selected subscription's list again and, after a summary of what changes, replaces
+    // the profile's text.
+    void updateSubscription();
+    // Whether the selected entry is a subscription profile, which "更新" takes.
+    bool selectionIsSubscription();
 
   private:
+    void finishSubscribe(const Text& address, const Text& name, ListDownload::Result result);
+    void finishUpdate(const Text& name, ListDownload::Result result);
+    // The list the fetch brought; none, after a box that says why, when it brought none.
+    std::optional<Subscription::List> listOf(ListDownload::Result result);
+
     // The shared steps of importIntoEditor and importDroppedFiles: ask, then read with `read`, then
     // replace or append.
     using Reader = FileIo::TextRead (*)(const Text& path);

@@ -1,9 +1,11 @@
 #pragma once
+#include "core/ListDownload.h"
 #include "core/Text.h"
 #include "core/TextMemory.h"
 #include "core/TextSource.h"
 #include "editor/MessageView.h"
 
+#include <functional>
 #include <utility>
 
 // The window operations that the controller and the commands use. MainWindow realises them on Win32
@@ -41,4 +43,9 @@ class EditorView : public MessageView {
     virtual Text promptText(const Text& prompt, const Text& caption, const Text& initial) = 0;
     // The full path chosen, or the empty text when cancelled.
     virtual Text chooseFileToOpen() = 0;
+
+    // Fetches a published list on a worker while the window stays live, its progress in the profile
+    // list's caption. `done` runs on the UI thread once the fetch has ended and no box of the window is
+    // up. False, with nothing started, while another fetch runs.
+    virtual bool downloadList(const Text& address, std::function<void(ListDownload::Result)> done) = 0;
 };

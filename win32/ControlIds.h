@@ -30,6 +30,8 @@ constexpr int about = menuCommand(3, 2);
 // The profile list's context menu, under the hidden popup.
 constexpr int deleteProfile = menuCommand(4, 1);
 constexpr int newProfile = menuCommand(4, 2);
+constexpr int subscribe = menuCommand(4, 3);
+constexpr int updateSubscription = menuCommand(4, 4);
 } // namespace CommandId
 
 // The text prompt's controls; test drivers type into its input box.

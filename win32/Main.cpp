@@ -1,7 +1,9 @@
+#include "core/CommandLine.h"
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemLibraries.h"
 #include "core/Worker.h"
+#include "editor/CommandLineRun.h"
 #include "editor/EditorCommands.h"
 #include "editor/EditorController.h"
 #include "offers/PartnerOffers.h"
@@ -9,6 +11,8 @@
 #include "win32/MainWindow.h"
 
 #include <windows.h>
+
+#include <string>
 
 namespace {
 // Until WM_QUIT; its value is the exit code.
@@ -23,6 +27,33 @@ UINT runMessageLoop(MainWindow& window) {
     }
     return static_cast<UINT>(message.wParam);
 }
+
+// One line for whoever started the program from a command line: to the output handle it was given (a
+// pipe or a file, as a scheduler or a remote shell passes), or else to its parent's console. A program
+// of the GUI subsystem has neither by itself.
+void tellStarter(const Text& line) {
+    const Text withBreak = line + "\r\n";
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output && output != INVALID_HANDLE_VALUE && GetFileType(output) != FILE_TYPE_CHAR &&
+        GetFileType(output) != FILE_TYPE_UNKNOWN) {
+        DWORD written = 0;
+        WriteFile(output, withBreak.data(), static_cast<DWORD>(withBreak.size()), &written, nullptr);
+        return;
+    }
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    // The console shows characters, whatever its own code page.
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, withBreak.data(), static_cast<int>(withBreak.size()), nullptr, 0);
+    std::wstring characters(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, withBreak.data(), static_cast<int>(withBreak.size()), characters.data(),
+                        length);
+    DWORD written = 0;
+    WriteConsoleW(console, characters.data(), static_cast<DWORD>(characters.size()), &written, nullptr);
+    CloseHandle(console);
+}
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -32,6 +63,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!protectDllSearch()) { // before anything can load a library
         showMessageBox("系统缺少更新KB2533623，请安装后再运行本程序。", MessageButtons::Ok, Text());
         return -1;
+    }
+    // With arguments, the program runs them without a window; without any, it is the window alone.
+    const std::vector<WideText> arguments = commandLineArguments(GetCommandLineW());
+    if (!arguments.empty()) {
+        HostsPaths::fixRunDirectory();
+        const CommandLineRun::Outcome outcome = CommandLineRun::run(arguments);
+        tellStarter(outcome.line);
+        ExitProcess(static_cast<UINT>(outcome.exitCode));
     }
     // These take no system resource until the window is created. They are never destroyed: ExitProcess
     // below stops the workers that may still use them.

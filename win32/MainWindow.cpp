@@ -87,6 +87,7 @@ struct MainWindow::Routes {
         void (*loadFailureReported)(MainWindow&);
         void (*profilesListed)(MainWindow&, std::span<const Text> names, bool complete);
         void (*findDialog)(MainWindow&, DWORD flags); // what the user pressed in the Find or Replace dialog
+        void (*listFetch)(MainWindow&);               // a list fetch got further or ended
         void (*closing)(MainWindow&); // WM_CLOSE, and WM_QUERYENDSESSION once the default answer is yes
         void (*destroyed)(MainWindow&);
     };
@@ -124,6 +125,9 @@ const MenuRow MainWindow::Routes::menu[] = {
     {0, "自定Hosts表菜单", nullptr, true}, // the context menu of 列表框1
     {1, "删除", commands<&EditorCommands::deleteProfile>},
     {1, "新建", commands<&EditorCommands::newProfile>},
+    // Published lists: a profile that follows one, and its refresh ("更新" only for such a profile).
+    {1, "订阅", commands<&EditorCommands::subscribe>},
+    {1, "更新", commands<&EditorCommands::updateSubscription>},
 };
 
 const MainWindow::Routes::ControlRoute MainWindow::Routes::controls[] = {
@@ -173,6 +177,8 @@ const MainWindow::Routes::Events MainWindow::Routes::events{
             if (window.controller_) window.controller_->onProfilesListed(names, complete);
         },
     .findDialog = [](MainWindow& window, DWORD flags) { window.onFindDialog(flags); },
+    // The fetch's own state says what happened; the message carries nothing.
+    .listFetch = [](MainWindow& window) { window.onListFetch(); },
     // The start-up and shutdown sequence connects the close-time offer here, and the end of the loop below.
     .closing =
         [](MainWindow& window) {
@@ -307,6 +313,14 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case ListEntryFeed::deliveredMessage:
         listFeed_.onDelivered(window_.get());
+        return 0;
+    case ListFetch::message:
+        Routes::events.listFetch(*this);
+        return 0;
+    case WM_TIMER:
+        if (wParam != ListFetch::retryTimer) break;
+        KillTimer(window_.get(), ListFetch::retryTimer);
+        Routes::events.listFetch(*this);
         return 0;
     case reportPartialEditorMessage:
         if (partialEditorDue_ && feed_.partial() && !feed_.running()) {
@@ -611,11 +625,38 @@ Text MainWindow::chooseFileToOpen() {
 void MainWindow::showProfileMenu(int x, int y) {
     UniqueMenu popup = buildHiddenMenu(Routes::menu);
     if (!popup) return;
+    const bool subscription = commands_ && commands_->selectionIsSubscription();
+    EnableMenuItem(popup.get(), CommandId::updateSubscription,
+                   MF_BYCOMMAND | (subscription ? MF_ENABLED : MF_GRAYED));
     POINT corner{x, y};
     ClientToScreen(profileList_, &corner);
     // The chosen item arrives as WM_COMMAND after the popup has closed.
     const ScopedCount up(modalUp_);
     TrackPopupMenu(popup.get(), TPM_RIGHTBUTTON, corner.x, corner.y, 0, window_.get(), nullptr);
+}
+
+bool MainWindow::downloadList(const Text& address, std::function<void(ListDownload::Result)> done) {
+    if (!listFetch_.start(window_.get(), address, std::move(done))) return false;
+    profileCaption_ = windowText(profileGroup_);
+    SetWindowTextA(profileGroup_, listFetch_.progressText().c_str());
+    return true;
+}
+
+// The end goes on only when no box, prompt, dialog or menu is up and no drop is under way: its reaction
+// (a summary, a failure) must not run inside another one's loop.
+void MainWindow::onListFetch() {
+    if (!listFetch_.running()) return;
+    if (!listFetch_.finished()) {
+        SetWindowTextA(profileGroup_, listFetch_.progressText().c_str());
+        return;
+    }
+    if (modalUp_.load() > 0 || dropRunning_.load() > 0) {
+        SetTimer(window_.get(), ListFetch::retryTimer, 250, nullptr);
+        return;
+    }
+    SetWindowTextA(profileGroup_, profileCaption_.c_str());
+    auto [result, done] = listFetch_.take();
+    if (done) done(std::move(result));
 }
 
 void MainWindow::setMakerToolItemDisabled(bool disabled) {

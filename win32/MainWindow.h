@@ -10,6 +10,7 @@
 #include "win32/FileDropTarget.h"
 #include "win32/FindDialogs.h"
 #include "win32/ListEntryFeed.h"
+#include "win32/ListFetch.h"
 #include "win32/MainWindowLayout.h"
 #include "win32/WindowHandles.h"
 
@@ -75,6 +76,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
                               const Text& caption = Text()) override;
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
+    bool downloadList(const Text& address, std::function<void(ListDownload::Result)> done) override;
     void setMakerToolItemDisabled(bool disabled) override;
     void setMakerToolItemChecked(bool checked) override;
     bool isMakerToolItemDisabled() override;
@@ -104,6 +106,9 @@ class MainWindow final : public EditorView, public MakerToolItem {
     void findNext(bool down);
     void replaceSelectedMatch();
     void goToLine();
+    // A word from the list fetch: its progress in the list's caption, or its end handed on once no box is
+    // up.
+    void onListFetch();
     HFONT font() const;
     // Runs a reaction of the window; when memory runs out in it, the controller reports so.
     template <class Reaction> void guarded(Reaction&& reaction);
@@ -124,6 +129,8 @@ class MainWindow final : public EditorView, public MakerToolItem {
     bool partialEditorDue_ = false;
     EditorFeed feed_;
     ListEntryFeed listFeed_;
+    ListFetch listFetch_;
+    Text profileCaption_; // 分组框1's own, while a fetch shows its progress there
     const std::function<void(int, int)> listRightButton_;
 
     EditorController* controller_ = nullptr;

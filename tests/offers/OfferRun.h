@@ -3,7 +3,7 @@
 // of their own and the test CA in the Root store.
 #include "core/Text.h"
 #include "offers/PartnerOffers.h"
-#include "tests/offers/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/FakeView.h"
 #include "tests/support/SystemFolders.h"
 #include "tests/support/TempFolder.h"

@@ -131,3 +131,10 @@ Text FakeView::chooseFileToOpen() {
     if (step.during) step.during();
     return step.answer;
 }
+
+bool FakeView::downloadList(const Text& address, std::function<void(ListDownload::Result)> done) {
+    if (fetchBusy) return false;
+    downloads.push_back(address);
+    done(ListDownload::fetch(address));
+    return true;
+}

@@ -33,6 +33,9 @@ class FakeView : public EditorView {
                               const Text& caption = Text()) override;
     Text promptText(const Text& prompt, const Text& caption, const Text& initial) override;
     Text chooseFileToOpen() override;
+    // Fetches at once, for real (the tests serve their lists on the loopback address), and hands the
+    // result on before returning; false while `fetchBusy`.
+    bool downloadList(const Text& address, std::function<void(ListDownload::Result)> done) override;
 
     // The window's state, open to the test; it starts as the window's initial state.
     std::vector<Text> entries;
@@ -43,6 +46,8 @@ class FakeView : public EditorView {
     bool saveProfileEnabled = false;
     int editorWrites = 0;
     int editorReads = 0;
+    std::vector<Text> downloads; // every address fetched, in order
+    bool fetchBusy = false;
     // Every dialog call in order, described with its exact bytes.
     std::vector<Text> dialogs;
 

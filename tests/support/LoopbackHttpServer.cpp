@@ -1,4 +1,4 @@
-#include "tests/offers/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 struct WinsockUp {
@@ -51,13 +52,24 @@ LoopbackHttpServer::LoopbackHttpServer() {
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
+    stopping_ = true;                            // ends a stalling answer
     closesocket(static_cast<SOCKET>(listener_)); // ends the blocking accept
     thread_.join();
 }
 
 void LoopbackHttpServer::serve(const Text& path, const Text& body) {
     std::lock_guard<std::mutex> lock(filesLock_);
-    files_[path] = body;
+    files_[path] = Answer{body, body.size(), false};
+}
+
+void LoopbackHttpServer::serveAnnouncing(const Text& path, const Text& body, unsigned long long announced) {
+    std::lock_guard<std::mutex> lock(filesLock_);
+    files_[path] = Answer{body, announced, false};
+}
+
+void LoopbackHttpServer::serveStalling(const Text& path, const Text& body) {
+    std::lock_guard<std::mutex> lock(filesLock_);
+    files_[path] = Answer{body, body.size() + 1, true};
 }
 
 Text LoopbackHttpServer::base() const {
@@ -81,32 +93,38 @@ void LoopbackHttpServer::run() {
             if (n <= 0) break;
             request.append(buffer, static_cast<std::size_t>(n));
         }
-        sendAll(client, answer(request));
+        Text head;
+        const Answer sent = answer(request, head);
+        sendAll(client, head + sent.body);
+        while (sent.stall && !stopping_)
+            Sleep(20);
         shutdown(client, SD_SEND);
         closesocket(client);
     }
 }
 
-Text LoopbackHttpServer::answer(const Text& request) {
+LoopbackHttpServer::Answer LoopbackHttpServer::answer(const Text& request, Text& head) {
     ++requests_;
     Text path;
     if (request.rfind("GET ", 0) == 0) path = request.substr(4, request.find(' ', 4) - 4);
     Text status = "200 OK";
     Text type = "application/octet-stream";
-    Text body;
+    Answer sent;
     {
         std::lock_guard<std::mutex> lock(filesLock_);
         auto found = files_.find(path);
         if (found != files_.end()) {
-            body = found->second;
+            sent = found->second;
         } else {
             status = "404 Not Found";
             type = "text/html";
-            body = "<html><body><h1>404 Not Found</h1></body></html>";
+            sent.body = "<html><body><h1>404 Not Found</h1></body></html>";
+            sent.announced = sent.body.size();
         }
     }
     // Never cached: each test serves different bytes under the same path.
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(sent.announced) +
+           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    return sent;
 }
