@@ -114,6 +114,47 @@ std::unique_ptr<Program> Program::start(const Text& exe, const std::vector<std::
     return std::unique_ptr<Program>(new Program(UniqueHandle(info.hProcess), info.dwProcessId));
 }
 
+CommandRun runToEnd(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides,
+                    const Text& arguments, DWORD timeoutMs) {
+    CommandRun run;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return run;
+    const UniqueHandle reading(readEnd);
+    UniqueHandle writing(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::vector<char> environment = environmentWith(overrides);
+    Text commandLine = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION info{};
+    const Text folder = HostsPaths::runDirectoryOf(exe);
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+        return run;
+    const UniqueHandle process(info.hProcess), thread(info.hThread);
+    writing.reset(); // the pipe ends once the program's copy closes
+    std::thread reader([&] {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            run.output.append(buffer, got);
+    });
+    if (WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.get(), &code);
+        run.exitCode = code;
+    } else {
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 60000);
+    }
+    reader.join();
+    return run;
+}
+
 Program::~Program() {
     if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
         TerminateProcess(process_.get(), 1);

@@ -63,6 +63,15 @@ class Program {
     DWORD processId_;
 };
 
+// A run of `exe` from a command line, as a scheduler or a remote shell starts it: its standard output a
+// pipe, read to the end. No exit code when it did not end within the time (it is then ended).
+struct CommandRun {
+    std::optional<DWORD> exitCode;
+    Text output;
+};
+CommandRun runToEnd(const Text& exe, const std::vector<std::pair<Text, Text>>& overrides,
+                    const Text& arguments, DWORD timeoutMs = 120000);
+
 bool hasClass(HWND window, const char* className);
 // A visible top-level window of the process with that class (any when null), passing `match` when given.
 HWND findWindowOf(DWORD processId, const char* className, const std::function<bool(HWND)>& match = {});
