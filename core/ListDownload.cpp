@@ -87,7 +87,7 @@ std::uint64_t announcedLength(const WinHttp& api, HINTERNET request) {
 } // namespace
 
 Result fetch(const Text& address, const Progress& progress, const Limits& limits) {
-    if (!Subscription::isAllowedAddress(address, Subscription::loopbackHttpAllowed))
+    if (!Subscription::isAllowedAddress(address, limits.allowLoopbackHttp))
         return {Outcome::NotAllowed, {}, 0};
     static const WinHttp api;
     if (!api.loaded()) return {};

@@ -22,6 +22,8 @@ struct Result {
 struct Limits {
     std::uint64_t largestBytes = std::uint64_t{64} << 20;
     unsigned long stallMs = 30000;
+    // Plain http to 127.0.0.1 too (Subscription::isAllowedAddress): for the tests.
+    bool allowLoopbackHttp = false;
 };
 
 // Bytes received so far, and the length the server announced (0 when it announced none).

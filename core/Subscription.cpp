@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#ifdef QUILLANE_LISTS_OVER_LOOPBACK_HTTP
-const bool Subscription::loopbackHttpAllowed = true;
-#else
-const bool Subscription::loopbackHttpAllowed = false;
-#endif
-
 namespace Subscription {
 namespace {
 

@@ -19,12 +19,10 @@ std::wstring_view body(std::wstring_view text);
 // The first line of `text`, without its line break.
 std::wstring_view head(std::wstring_view text);
 
-// https only: a host, then an optional port and path, in printable ASCII and without a user part. A build
-// for the tests may also fetch plain http from 127.0.0.1, where their own server listens; the program
-// never may.
+// https only: a host, then an optional port and path, in printable ASCII and without a user part. With
+// `allowLoopbackHttp`, which only the tests and their build of the program give, also plain http to
+// 127.0.0.1, where the tests' own server listens.
 bool isAllowedAddress(const Text& address, bool allowLoopbackHttp);
-// Whether this build is the tests' one.
-extern const bool loopbackHttpAllowed;
 
 // The profile's bytes: `firstLine` in the list's encoding, with the line break the list uses most, then
 // the list's bytes exactly as published (its byte order mark first). None when the list's encoding

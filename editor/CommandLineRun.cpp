@@ -46,7 +46,7 @@ Text shownName(const WideText& name) {
     return quoted(Text(bytes.begin(), bytes.end()));
 }
 
-Outcome updateProfile(const WideText& wideName, bool acceptRedirects) {
+Outcome updateProfile(const WideText& wideName, bool acceptRedirects, const ListDownload::Limits& limits) {
     const std::optional<Text> name = ansiName(wideName);
     const FileIo::TextRead profile =
         name ? ProfileStore::read(*name) : FileIo::TextRead{FileIo::ReadResult::Missing, {}};
@@ -56,7 +56,7 @@ Outcome updateProfile(const WideText& wideName, bool acceptRedirects) {
     const std::optional<Text> address = Subscription::addressOf(profile.source.decoded());
     if (!address) return {noSuchProfile, quoted(*name) + "不是订阅的列表"};
 
-    ListDownload::Result fetched = ListDownload::fetch(*address);
+    ListDownload::Result fetched = ListDownload::fetch(*address, {}, limits);
     if (fetched.outcome != ListDownload::Outcome::Downloaded)
         return {downloadFailed, quoted(*name) + "：" + SubscriptionTexts::failure(fetched)};
     const std::optional<Subscription::List> list = Subscription::readList(std::move(fetched.bytes));
@@ -125,13 +125,14 @@ std::optional<Request> parse(const std::vector<WideText>& arguments) {
     return request;
 }
 
-Outcome run(const std::vector<WideText>& arguments, const std::function<void()>& flushResolverCache) {
+Outcome run(const std::vector<WideText>& arguments, const std::function<void()>& flushResolverCache,
+            const ListDownload::Limits& fetchLimits) {
     const std::optional<Request> request = parse(arguments);
     if (!request) return {wrongArguments, "参数错误。" + usage};
     try {
         Outcome updated;
         if (request->update) {
-            updated = updateProfile(*request->update, request->acceptRedirects);
+            updated = updateProfile(*request->update, request->acceptRedirects, fetchLimits);
             if (updated.exitCode != done || !request->apply) return updated;
         }
         Outcome applied = applyProfile(*request->apply, flushResolverCache);

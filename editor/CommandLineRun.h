@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DnsCache.h"
+#include "core/ListDownload.h"
 #include "core/Text.h"
 
 #include <functional>
@@ -37,9 +38,10 @@ struct Outcome {
     Text line; // in the ANSI code page, without a line break
 };
 // Runs the arguments (after the program's name) in the run directory. `flushResolverCache` runs after a
-// successful save to the system, as the window's save does.
+// successful save to the system, as the window's save does; `fetchLimits` bound a list's fetch.
 Outcome run(
     const std::vector<WideText>& arguments,
-    const std::function<void()>& flushResolverCache = [] { flushDnsCache(); });
+    const std::function<void()>& flushResolverCache = [] { flushDnsCache(); },
+    const ListDownload::Limits& fetchLimits = {});
 
 } // namespace CommandLineRun

@@ -18,8 +18,9 @@ const WideText lineBreak = L"\r\n";
 } // namespace
 
 EditorCommands::EditorCommands(EditorView& view, EditorController& controller,
-                               std::function<void()> flushResolverCache)
-    : view_(view), controller_(controller), flushResolverCache_(std::move(flushResolverCache)) {}
+                               std::function<void()> flushResolverCache, bool allowLoopbackHttp)
+    : view_(view), controller_(controller), flushResolverCache_(std::move(flushResolverCache)),
+      allowLoopbackHttp_(allowLoopbackHttp) {}
 
 void EditorCommands::saveToSystem() {
     const std::optional<BytesToSave> save = controller_.bytesToSave();
@@ -187,7 +188,7 @@ void EditorCommands::subscribe() {
         view_.showMessage("请输入订阅地址", MessageButtons::Ok);
         return;
     }
-    if (!Subscription::isAllowedAddress(address, Subscription::loopbackHttpAllowed)) {
+    if (!Subscription::isAllowedAddress(address, allowLoopbackHttp_)) {
         view_.showMessage("只能从https地址下载列表", MessageButtons::Ok);
         return;
     }

@@ -14,10 +14,11 @@
 // the UI thread.
 class EditorCommands {
   public:
-    // `flushResolverCache` runs after each successful save to the system.
+    // `flushResolverCache` runs after each successful save to the system. `allowLoopbackHttp` lets a list
+    // come over plain http from 127.0.0.1: for the tests alone.
     EditorCommands(
         EditorView& view, EditorController& controller,
-        std::function<void()> flushResolverCache = [] { flushDnsCache(); });
+        std::function<void()> flushResolverCache = [] { flushDnsCache(); }, bool allowLoopbackHttp = false);
 
     void saveToSystem();
     // 按钮2: the editor's text to the selected profile.
@@ -55,4 +56,5 @@ class EditorCommands {
     EditorView& view_;
     EditorController& controller_;
     std::function<void()> flushResolverCache_;
+    bool allowLoopbackHttp_;
 };

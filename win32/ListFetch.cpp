@@ -4,13 +4,13 @@
 
 #include <string>
 
-bool ListFetch::start(HWND window, const Text& address, Done done) {
+bool ListFetch::start(HWND window, const Text& address, const ListDownload::Limits& limits, Done done) {
     if (state_) return false;
     state_ = std::make_shared<State>();
     done_ = std::move(done);
-    startWorker([state = state_, window, address] {
+    startWorker([state = state_, window, address, limits] {
         std::uint64_t told = 0;
-        state->result = ListDownload::fetch(address, [&](std::uint64_t received, std::uint64_t expected) {
+        const auto progress = [&](std::uint64_t received, std::uint64_t expected) {
             state->received.store(received);
             state->expected.store(expected);
             // A word every 256 KB is enough for the caption.
@@ -18,7 +18,8 @@ bool ListFetch::start(HWND window, const Text& address, Done done) {
                 told = received;
                 PostMessageA(window, message, 0, 0);
             }
-        });
+        };
+        state->result = ListDownload::fetch(address, progress, limits);
         state->finished.store(true, std::memory_order_release);
         PostMessageA(window, message, 0, 0);
     });

@@ -21,7 +21,7 @@ class ListFetch {
     using Done = std::function<void(ListDownload::Result)>;
 
     // False, with nothing started, while a fetch runs.
-    bool start(HWND window, const Text& address, Done done);
+    bool start(HWND window, const Text& address, const ListDownload::Limits& limits, Done done);
     bool running() const { return state_ != nullptr; }
     bool finished() const { return state_ && state_->finished.load(std::memory_order_acquire); }
     // "正在下载" and how far it got.

@@ -15,6 +15,13 @@
 #include <string>
 
 namespace {
+// Plain http from 127.0.0.1 for the lists: only the tests' build, whose tests serve them there.
+#ifdef QUILLANE_LISTS_OVER_LOOPBACK_HTTP
+constexpr bool listsOverLoopbackHttp = true;
+#else
+constexpr bool listsOverLoopbackHttp = false;
+#endif
+
 // Until WM_QUIT; its value is the exit code.
 UINT runMessageLoop(MainWindow& window) {
     MSG message{};
@@ -68,17 +75,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const std::vector<WideText> arguments = commandLineArguments(GetCommandLineW());
     if (!arguments.empty()) {
         HostsPaths::fixRunDirectory();
-        const CommandLineRun::Outcome outcome = CommandLineRun::run(arguments);
+        ListDownload::Limits limits;
+        limits.allowLoopbackHttp = listsOverLoopbackHttp;
+        const CommandLineRun::Outcome outcome = CommandLineRun::run(
+            arguments, [] { flushDnsCache(); }, limits);
         tellStarter(outcome.line);
         ExitProcess(static_cast<UINT>(outcome.exitCode));
     }
     // These take no system resource until the window is created. They are never destroyed: ExitProcess
     // below stops the workers that may still use them.
-    MainWindow window(instance);
+    ListDownload::Limits listLimits;
+    listLimits.allowLoopbackHttp = listsOverLoopbackHttp;
+    MainWindow window(instance, listLimits);
     PartnerOffers offers(window, builtOfferSettings());
     PartnerOfferHooks& hooks = offers;
     EditorController controller(window);
-    EditorCommands commands(window, controller);
+    EditorCommands commands(
+        window, controller, [] { flushDnsCache(); }, listsOverLoopbackHttp);
     window.connect(controller, commands,
                    OfferActions{[&offers] { offers.offerFromMenu(makerToolOffer()); },
                                 [&offers] { offers.offerFromMenu(videoPlayerOffer()); }},

@@ -194,7 +194,7 @@ template <class Reaction> void MainWindow::guarded(Reaction&& reaction) {
     if (!ranWithinMemory(reaction) && controller_) ranWithinMemory([this] { controller_->onLackOfMemory(); });
 }
 
-MainWindow::MainWindow(HINSTANCE instance)
+MainWindow::MainWindow(HINSTANCE instance, const ListDownload::Limits& listFetchLimits)
     : instance_(instance),
       feed_([this](int percent) { guarded([&] { Routes::events.loadProgress(*this, percent); }); },
             [this] { guarded([&] { Routes::events.loadComplete(*this); }); },
@@ -207,7 +207,8 @@ MainWindow::MainWindow(HINSTANCE instance)
           InvalidateRect(profileList_, nullptr, TRUE);
       }),
       listRightButton_(
-          [this](int x, int y) { guarded([&] { Routes::events.listRightButton(*this, x, y); }); }) {}
+          [this](int x, int y) { guarded([&] { Routes::events.listRightButton(*this, x, y); }); }),
+      listFetchLimits_(listFetchLimits) {}
 
 void MainWindow::connect(EditorController& controller, EditorCommands& commands, OfferActions offers,
                          WindowLifecycle lifecycle) {
@@ -636,7 +637,7 @@ void MainWindow::showProfileMenu(int x, int y) {
 }
 
 bool MainWindow::downloadList(const Text& address, std::function<void(ListDownload::Result)> done) {
-    if (!listFetch_.start(window_.get(), address, std::move(done))) return false;
+    if (!listFetch_.start(window_.get(), address, listFetchLimits_, std::move(done))) return false;
     profileCaption_ = windowText(profileGroup_);
     SetWindowTextA(profileGroup_, listFetch_.progressText().c_str());
     return true;

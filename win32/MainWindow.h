@@ -39,7 +39,8 @@ struct WindowLifecycle {
 // lifecycle, as its routing table says (MainWindow.cpp); it decides nothing about hosts texts or files.
 class MainWindow final : public EditorView, public MakerToolItem {
   public:
-    explicit MainWindow(HINSTANCE instance);
+    // `listFetchLimits` bound each list's fetch.
+    explicit MainWindow(HINSTANCE instance, const ListDownload::Limits& listFetchLimits = {});
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -132,6 +133,7 @@ class MainWindow final : public EditorView, public MakerToolItem {
     ListFetch listFetch_;
     Text profileCaption_; // 分组框1's own, while a fetch shows its progress there
     const std::function<void(int, int)> listRightButton_;
+    const ListDownload::Limits listFetchLimits_;
 
     EditorController* controller_ = nullptr;
     EditorCommands* commands_ = nullptr;

@@ -17,7 +17,7 @@ TEST(ListDownload, BringsTheListWholeOrSaysWhyNot) {
     server.serveAnnouncing("/announced-big", "x", 5000);
     server.serveAnnouncing("/cut-short", "0.0.0.0 a.example\n", 400);
     server.serveStalling("/stalls", "0.0.0.0 a");
-    const ListDownload::Limits limits{1000, 1500};
+    const ListDownload::Limits limits{1000, 1500, true};
 
     struct Case {
         Text address;
@@ -34,10 +34,13 @@ TEST(ListDownload, BringsTheListWholeOrSaysWhyNot) {
         {server.base() + "/stalls", Outcome::TimedOut, 200},
         {LoopbackHttpServer::deadBase() + "/list", Outcome::Unreachable, 0},
         {"http://127.0.0.2/list", Outcome::NotAllowed, 0},
+        {server.base() + "/list#without the tests' allowance", Outcome::NotAllowed, 0},
         {"ftp://127.0.0.1/list", Outcome::NotAllowed, 0},
     };
     for (const Case& c : cases) {
-        const ListDownload::Result result = ListDownload::fetch(c.address, {}, limits);
+        ListDownload::Limits asked = limits;
+        asked.allowLoopbackHttp = c.address.find("without") == Text::npos;
+        const ListDownload::Result result = ListDownload::fetch(c.address, {}, asked);
         EXPECT_EQ(result.outcome, c.outcome) << c.address;
         EXPECT_EQ(result.status, c.status) << c.address;
         if (c.outcome == Outcome::Downloaded)
@@ -53,13 +56,15 @@ TEST(ListDownload, ReportsItsProgressUpToTheAnnouncedLength) {
     server.serve("/list", list);
     std::uint64_t last = 0, announced = 0;
     int calls = 0;
-    const ListDownload::Result result =
-        ListDownload::fetch(server.base() + "/list", [&](std::uint64_t received, std::uint64_t expected) {
-            EXPECT_GT(received, last);
-            last = received;
-            announced = expected;
-            ++calls;
-        });
+    ListDownload::Limits limits;
+    limits.allowLoopbackHttp = true;
+    const auto progress = [&](std::uint64_t received, std::uint64_t expected) {
+        EXPECT_GT(received, last);
+        last = received;
+        announced = expected;
+        ++calls;
+    };
+    const ListDownload::Result result = ListDownload::fetch(server.base() + "/list", progress, limits);
     EXPECT_EQ(result.outcome, Outcome::Downloaded);
     EXPECT_EQ(last, list.size());
     EXPECT_EQ(announced, list.size());

@@ -51,7 +51,8 @@ class EditorFixture : public ::testing::Test {
     FakeView view;
     EditorController controller{view};
     int resolverCacheFlushes = 0;
-    EditorCommands commands{view, controller, [this] { ++resolverCacheFlushes; }};
+    // Lists come from the tests' own server on the loopback address.
+    EditorCommands commands{view, controller, [this] { ++resolverCacheFlushes; }, true};
 };
 
 // As EditorFixture, with the system hosts file hosts() in a throw-away Windows folder.

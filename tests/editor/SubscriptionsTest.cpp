@@ -185,11 +185,13 @@ TEST(CommandLineRun, WrongArgumentsAreNoRequest) {
 }
 
 TEST_F(Subscriptions, TheCommandLineUpdatesFirstThenAppliesAndAppliesThePresetByItsName) {
+    ListDownload::Limits loopback;
+    loopback.allowLoopbackHttp = true;
     writeFileBytes(hosts(), "old system");
     subscribedProfile("list", "/hosts", "0.0.0.0 a.example\r\n");
     server.serve("/hosts", "0.0.0.0 a.example\r\n0.0.0.0 b.example\r\n");
-    const CommandLineRun::Outcome outcome =
-        CommandLineRun::run({L"/apply", L"list", L"/update", L"list"}, [this] { ++resolverCacheFlushes; });
+    const CommandLineRun::Outcome outcome = CommandLineRun::run(
+        {L"/apply", L"list", L"/update", L"list"}, [this] { ++resolverCacheFlushes; }, loopback);
     EXPECT_EQ(outcome.exitCode, CommandLineRun::done) << outcome.line;
     const Text updated =
         subscriptionHead + address("/hosts") + "\r\n0.0.0.0 a.example\r\n0.0.0.0 b.example\r\n";

@@ -135,6 +135,8 @@ Text FakeView::chooseFileToOpen() {
 bool FakeView::downloadList(const Text& address, std::function<void(ListDownload::Result)> done) {
     if (fetchBusy) return false;
     downloads.push_back(address);
-    done(ListDownload::fetch(address));
+    ListDownload::Limits limits;
+    limits.allowLoopbackHttp = true;
+    done(ListDownload::fetch(address, {}, limits));
     return true;
 }

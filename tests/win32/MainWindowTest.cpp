@@ -328,12 +328,14 @@ TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
     EXPECT_FALSE(window.isManualEditChecked());
 }
 
-// A right button press in the list opens the context menu at the point; the selection stays.
+// A right button press in the list opens the context menu at the point; the selection stays. The list
+// items follow 删除 and 新建, and "更新" is greyed while the selection is no subscription.
 TEST_F(MainWindowTest, RightButtonInTheListOffersDeleteAndNewAtThePoint) {
     HWND list =
         GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::profileGroup), ControlId::profileList);
     window.show();
     std::vector<Text> items;
+    UINT updateState = 0;
     RECT shown{};
     std::thread user([&] {
         HWND popup = nullptr;
@@ -342,7 +344,9 @@ TEST_F(MainWindowTest, RightButtonInTheListOffersDeleteAndNewAtThePoint) {
             if (!popup || !IsWindowVisible(popup)) popup = nullptr, Sleep(20);
         }
         if (!popup) return;
-        items = itemsOf(reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0)));
+        const auto menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+        items = itemsOf(menu);
+        updateState = GetMenuState(menu, 3, MF_BYPOSITION);
         GetWindowRect(popup, &shown);
         PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
     });
@@ -351,7 +355,8 @@ TEST_F(MainWindowTest, RightButtonInTheListOffersDeleteAndNewAtThePoint) {
     EXPECT_EQ(window.listSelection(), 0);
     POINT corner{10, 20};
     ClientToScreen(list, &corner);
-    EXPECT_EQ(items, (std::vector<Text>{"删除", "新建"}));
+    EXPECT_EQ(items, (std::vector<Text>{"删除", "新建", "订阅", "更新"}));
+    EXPECT_TRUE(updateState != static_cast<UINT>(-1) && (updateState & MF_GRAYED));
     EXPECT_EQ(shown.left, corner.x);
     EXPECT_EQ(shown.top, corner.y);
 }
