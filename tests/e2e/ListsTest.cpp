@@ -138,6 +138,8 @@ TEST_F(Lists, TheCommandLineAppliesUpdatesAndRefusesWithItsExitCodes) {
     addProfile("office", office);
     const Text subscribed = subscriptionHead + address("/hosts") + "\r\n0.0.0.0 ads.example\r\n";
     addProfile("ads", subscribed);
+    addProfile("dead", subscriptionHead + LoopbackHttpServer::deadBase() + "/hosts\r\n0.0.0.0 a.example\r\n");
+    CreateDirectoryA((runFolder + "\\diy\\folder").c_str(), nullptr); // a profile that cannot be read
     server.serve("/hosts", "0.0.0.0 ads.example\r\n203.0.113.7 bank.example\r\n");
     const Text sentinel = "127.0.0.1 untouched\r\n";
     writeFileBytes(savedHostsPath(), sentinel);
@@ -155,12 +157,19 @@ TEST_F(Lists, TheCommandLineAppliesUpdatesAndRefusesWithItsExitCodes) {
         {"/bogus", 2, sentinel, subscribed},
         {"/apply", 2, sentinel, subscribed},
         {"/apply missing", 3, sentinel, subscribed},
+        {"/apply folder", 4, sentinel, subscribed},
+        {"/update dead", 6, sentinel, subscribed},
         {"/update office", 3, sentinel, subscribed},
         {"/update ads", 7, sentinel, subscribed},
         {"/update ads /apply office", 7, sentinel, subscribed},
         {"/apply office", 0, office, subscribed},
         {"/update ads /accept-redirects /apply ads", 0, updated, updated},
         {"/update ads", 0, updated, updated},
+    };
+    const auto report = [](const Text& arguments, const CommandRun& run) {
+        figure("Quillane.exe %s -> exit %lu: %s", arguments.c_str(),
+               static_cast<unsigned long>(*run.exitCode),
+               run.output.substr(0, run.output.find("\r\n")).c_str());
     };
     for (const Case& c : cases) {
         const CommandRun run = runCommand(c.arguments);
@@ -170,10 +179,15 @@ TEST_F(Lists, TheCommandLineAppliesUpdatesAndRefusesWithItsExitCodes) {
         EXPECT_EQ(profile("ads"), c.ads) << c.arguments;
         // One line, saying what was done or why not.
         EXPECT_EQ(run.output.find("\r\n"), run.output.size() - 2) << c.arguments << ": " << run.output;
-        figure("Quillane.exe %s -> exit %lu: %s", c.arguments.c_str(),
-               static_cast<unsigned long>(*run.exitCode),
-               run.output.substr(0, run.output.find("\r\n")).c_str());
+        report(c.arguments, run);
     }
+    // A system hosts file that cannot be written: a folder stands in its place.
+    ASSERT_TRUE(DeleteFileA(savedHostsPath().c_str()));
+    ASSERT_TRUE(CreateDirectoryA(savedHostsPath().c_str(), nullptr));
+    const CommandRun failed = runCommand("/apply office");
+    ASSERT_TRUE(failed.exitCode);
+    EXPECT_EQ(*failed.exitCode, 5u) << failed.output;
+    report("/apply office (the hosts file a folder)", failed);
     EXPECT_EQ(profile("保存前的系统hosts"), office)
         << "the replaced text is kept, as a save from the window keeps it";
 }

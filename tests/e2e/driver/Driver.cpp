@@ -132,9 +132,18 @@ CommandRun runToEnd(const Text& exe, const std::vector<std::pair<Text, Text>>& o
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION info{};
     const Text folder = HostsPaths::runDirectoryOf(exe);
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-        return run;
+    // As Program::start: right after a run of the same exe, Wine now and then refuses a new one for a moment.
+    const bool started = waitUntil(
+        [&] {
+            if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                               folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+                return true;
+            std::fprintf(stderr, "driver: starting %s failed with error %lu\n", exe.c_str(),
+                         static_cast<unsigned long>(GetLastError()));
+            return false;
+        },
+        defaultTimeout, 250);
+    if (!started) return run;
     const UniqueHandle process(info.hProcess), thread(info.hThread);
     writing.reset(); // the pipe ends once the program's copy closes
     std::thread reader([&] {
