@@ -82,6 +82,13 @@ std::optional<Text> addressOf(std::wstring_view text) {
     return address;
 }
 
+std::optional<Text> addressOf(const TextSource& text) {
+    const std::size_t head = std::min<std::size_t>(text.size(), 4096);
+    const WideText start = decodeText(text.data(), head, text.encoding);
+    if (head < text.size() && start.find_first_of(L"\r\n") == WideText::npos) return std::nullopt;
+    return addressOf(std::wstring_view(start));
+}
+
 bool isAllowedAddress(const Text& address, bool allowLoopbackHttp) {
     if (!std::all_of(address.begin(), address.end(), [](char c) { return c >= 0x21 && c <= 0x7E; }))
         return false;

@@ -14,6 +14,9 @@ namespace Subscription {
 WideText firstLine(const Text& address);
 // The address that the first line of `text` names; none when that line is no subscription line.
 std::optional<Text> addressOf(std::wstring_view text);
+// The same for a file's text, decoding no more of it than a first line needs: a profile of many megabytes
+// is asked at each right click. A first line longer than 4 KB is no subscription line.
+std::optional<Text> addressOf(const TextSource& text);
 // The text after the first line and its line break.
 std::wstring_view body(std::wstring_view text);
 // The first line of `text`, without its line break.

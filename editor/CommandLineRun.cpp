@@ -53,7 +53,7 @@ Outcome updateProfile(const WideText& wideName, bool acceptRedirects, const List
     if (profile.result == FileIo::ReadResult::Missing)
         return {noSuchProfile, "没有名为" + shownName(wideName) + "的hosts"};
     if (profile.result != FileIo::ReadResult::Read) return {unreadable, "无法读取" + quoted(*name)};
-    const std::optional<Text> address = Subscription::addressOf(profile.source.decoded());
+    const std::optional<Text> address = Subscription::addressOf(profile.source);
     if (!address) return {noSuchProfile, quoted(*name) + "不是订阅的列表"};
 
     ListDownload::Result fetched = ListDownload::fetch(*address, {}, limits);

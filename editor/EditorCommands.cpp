@@ -247,8 +247,7 @@ bool EditorCommands::selectionIsSubscription() {
     const int selection = view_.listSelection();
     if (selection < BuiltinTexts::ListEntry::firstProfile) return false;
     const FileIo::TextRead profile = ProfileStore::read(view_.listEntryText(selection));
-    return profile.result == FileIo::ReadResult::Read &&
-           Subscription::addressOf(profile.source.decoded()).has_value();
+    return profile.result == FileIo::ReadResult::Read && Subscription::addressOf(profile.source).has_value();
 }
 
 void EditorCommands::updateSubscription() {
@@ -261,7 +260,7 @@ void EditorCommands::updateSubscription() {
             view_.showMessage("无法读取文件：" + name, MessageButtons::Ok);
             return;
         }
-        address = Subscription::addressOf(profile.source.decoded());
+        address = Subscription::addressOf(profile.source);
     }
     if (!address) {
         view_.showMessage("\"" + name + "\"不是订阅的列表", MessageButtons::Ok);

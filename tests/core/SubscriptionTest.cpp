@@ -111,6 +111,16 @@ TEST(Subscription, TheFirstLineNamesTheAddress) {
     for (const Case& c : cases)
         EXPECT_EQ(Subscription::addressOf(c.text), c.address) << std::wstring(c.text);
     EXPECT_EQ(Subscription::body(L"# 订阅 x\r\n0.0.0.0 a\r\n"), L"0.0.0.0 a\r\n");
+
+    // From a file's bytes, in its encoding, reading no further than the first line.
+    const std::string utf16 = std::string("\xFF\xFE#\0 \0\xA2\x8B\x05\x96 \0h\0\n\0", 16);
+    EXPECT_EQ(Subscription::addressOf(TextSource::detected(bytesOf(utf16))), Text("h"));
+    const std::string gbk = "# \xB6\xA9\xD4\xC4 https://l.example/h\r\n";
+    EXPECT_EQ(Subscription::addressOf(TextSource::detected(bytesOf(gbk + std::string(10000, '#')))),
+              Text("https://l.example/h"));
+    EXPECT_EQ(Subscription::addressOf(
+                  TextSource::detected(bytesOf("# \xB6\xA9\xD4\xC4 h" + std::string(5000, 'x')))),
+              std::nullopt);
     EXPECT_EQ(Subscription::body(L"# 订阅 x\n0.0.0.0 a\n"), L"0.0.0.0 a\n");
 }
 
