@@ -64,7 +64,8 @@ class Handle {
 // A call that failed after waiting out the stall time timed out, whatever error it gives for it (Wine's
 // WinHTTP does not say ERROR_WINHTTP_TIMEOUT for a read that waited in vain).
 Outcome failureOfCallSince(ULONGLONG started, const Limits& limits) {
-    if (GetLastError() == ERROR_WINHTTP_TIMEOUT || GetTickCount64() - started >= limits.stallMs)
+    // The tick count moves in steps of up to 16 ms, and WinHTTP's own timer is not this clock.
+    if (GetLastError() == ERROR_WINHTTP_TIMEOUT || GetTickCount64() - started + 100 >= limits.stallMs)
         return Outcome::TimedOut;
     return Outcome::Unreachable;
 }
