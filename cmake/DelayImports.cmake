@@ -1,6 +1,7 @@
 # Import libraries whose functions bind on their first call: the DLL is mapped only when a run uses it,
 # not at start-up. The delay-load helper loads it by name, after the program has narrowed every library
-# search to the system folder (protectDllSearch). Each function is named with its i686 argument bytes.
+# search to the system folder (protectDllSearch). For x86_64 only: on i686, binutils' delay-load libraries
+# break GCC's dllimport calls (binutils bug 14339).
 #   quillane_delay_import(<variable> <dll> <function>@<bytes> ...): appends the library's path to <variable>
 function(quillane_delay_import variable dll)
     set(def "LIBRARY ${dll}.dll\nEXPORTS\n")
