@@ -70,10 +70,14 @@ CreateOutcome create(const Text& name) {
                : CreateOutcome::Failed;
 }
 
+bool exists(const Text& name) {
+    return isPlainName(name) && FileIo::getAttributes(HostsPaths::profileFile(name)) >= 0;
+}
+
 CreateOutcome createWith(const Text& name, const Bytes& bytes) {
     if (!isPlainName(name)) return CreateOutcome::Failed;
     FileIo::createDirectory(HostsPaths::profileFolder()); // normally exists already
-    if (FileIo::getAttributes(HostsPaths::profileFile(name)) >= 0) return CreateOutcome::AlreadyExists;
+    if (exists(name)) return CreateOutcome::AlreadyExists;
     return FileIo::writeAll(HostsPaths::profileFile(name), bytes, FileIo::Links::Refused)
                ? CreateOutcome::Created
                : CreateOutcome::Failed;

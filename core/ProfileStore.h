@@ -26,6 +26,8 @@ bool isPlainName(const Text& name);
 std::vector<Text> list();
 // Makes sure the folder exists and creates an empty profile; an existing profile is left as it is.
 CreateOutcome create(const Text& name);
+// Whether something stands under that name in the folder (a refused name never does).
+bool exists(const Text& name);
 // A new profile holding `bytes`, written all or nothing; the folder is made when missing. An existing
 // profile of that name is left as it is.
 CreateOutcome createWith(const Text& name, const Bytes& bytes);

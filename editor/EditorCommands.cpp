@@ -158,17 +158,21 @@ void EditorCommands::deleteProfile() {
     // On Cancel the editor keeps its text, edits not yet saved included.
 }
 
-void EditorCommands::newProfile() {
+std::optional<Text> EditorCommands::askProfileName() {
     const Text name = view_.promptText("请输入名称", "hosts名", Text());
     if (name.empty()) {
         view_.showMessage("请输入名称", MessageButtons::Ok);
-        return;
+        return std::nullopt;
     }
     if (name == "当前" || !ProfileStore::isPlainName(name)) {
         view_.showMessage("不允许的名称", MessageButtons::Ok);
-        return;
+        return std::nullopt;
     }
-    switch (ProfileStore::create(name)) {
+    return name;
+}
+
+void EditorCommands::onProfileCreated(const Text& name, CreateOutcome outcome) {
+    switch (outcome) {
     case CreateOutcome::Created:
         controller_.listProfileOnce(name);
         break;
@@ -181,7 +185,11 @@ void EditorCommands::newProfile() {
     }
 }
 
-// The name rules of 新建: a prompt, then the same refusals.
+void EditorCommands::newProfile() {
+    const std::optional<Text> name = askProfileName();
+    if (name) onProfileCreated(*name, ProfileStore::create(*name));
+}
+
 void EditorCommands::subscribe() {
     const Text address = view_.promptText("请输入订阅地址", "订阅", Text());
     if (address.empty()) {
@@ -192,22 +200,17 @@ void EditorCommands::subscribe() {
         view_.showMessage("只能从https地址下载列表", MessageButtons::Ok);
         return;
     }
-    const Text name = view_.promptText("请输入名称", "hosts名", Text());
-    if (name.empty()) {
-        view_.showMessage("请输入名称", MessageButtons::Ok);
-        return;
-    }
-    if (name == "当前" || !ProfileStore::isPlainName(name)) {
-        view_.showMessage("不允许的名称", MessageButtons::Ok);
-        return;
-    }
-    if (ProfileStore::read(name).result != FileIo::ReadResult::Missing) {
+    // The name rules of 新建, and a name taken is refused before anything is fetched.
+    const std::optional<Text> name = askProfileName();
+    if (!name) return;
+    if (ProfileStore::exists(*name)) {
         view_.showMessage("该名称已存在", MessageButtons::Ok);
         return;
     }
-    const bool started = view_.downloadList(address, [this, address, name](ListDownload::Result result) {
-        finishSubscribe(address, name, std::move(result));
-    });
+    const bool started =
+        view_.downloadList(address, [this, address, name = *name](ListDownload::Result result) {
+            finishSubscribe(address, name, std::move(result));
+        });
     if (!started) view_.showMessage("正在下载列表，请稍后再试", MessageButtons::Ok);
 }
 
@@ -230,17 +233,8 @@ void EditorCommands::finishSubscribe(const Text& address, const Text& name, List
         view_.showMessage("新建失败", MessageButtons::Ok);
         return;
     }
-    switch (ProfileStore::createWith(name, *bytes)) {
-    case CreateOutcome::Created:
-        controller_.listProfileOnce(name);
-        break;
-    case CreateOutcome::AlreadyExists: // made while the list came
-        view_.showMessage("该名称已存在", MessageButtons::Ok);
-        break;
-    case CreateOutcome::Failed:
-        view_.showMessage("新建失败", MessageButtons::Ok);
-        break;
-    }
+    // A profile of that name may have been made while the list came.
+    onProfileCreated(name, ProfileStore::createWith(name, *bytes));
 }
 
 bool EditorCommands::selectionIsSubscription() {

@@ -3,6 +3,7 @@
 #include "editor/EditorView.h"
 #include "core/DnsCache.h"
 #include "core/FileIo.h"
+#include "core/ProfileStore.h"
 #include "core/Subscription.h"
 
 #include <functional>
@@ -43,6 +44,10 @@ class EditorCommands {
     bool selectionIsSubscription();
 
   private:
+    // The name prompt of 新建 and its refusals; none, after the box that says why, for a name refused.
+    std::optional<Text> askProfileName();
+    // Lists a profile just made, or says why it was not.
+    void onProfileCreated(const Text& name, CreateOutcome outcome);
     void finishSubscribe(const Text& address, const Text& name, ListDownload::Result result);
     void finishUpdate(const Text& name, ListDownload::Result result);
     // The list the fetch brought; none, after a box that says why, when it brought none.

@@ -1,7 +1,9 @@
 #include "core/CommandLine.h"
+#include "core/Handles.h"
 #include "core/HostsPaths.h"
 #include "core/ProfileStore.h"
 #include "core/SystemLibraries.h"
+#include "core/WidePath.h"
 #include "core/Worker.h"
 #include "editor/CommandLineRun.h"
 #include "editor/EditorCommands.h"
@@ -41,25 +43,22 @@ UINT runMessageLoop(MainWindow& window) {
 void tellStarter(const Text& line) {
     const Text withBreak = line + "\r\n";
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (output && output != INVALID_HANDLE_VALUE && GetFileType(output) != FILE_TYPE_CHAR &&
-        GetFileType(output) != FILE_TYPE_UNKNOWN) {
+    const DWORD outputType =
+        output && output != INVALID_HANDLE_VALUE ? GetFileType(output) : FILE_TYPE_UNKNOWN;
+    if (outputType == FILE_TYPE_DISK || outputType == FILE_TYPE_PIPE) {
         DWORD written = 0;
         WriteFile(output, withBreak.data(), static_cast<DWORD>(withBreak.size()), &written, nullptr);
         return;
     }
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console == INVALID_HANDLE_VALUE) return;
+    const UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                           nullptr));
+    if (!console) return;
     // The console shows characters, whatever its own code page.
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, withBreak.data(), static_cast<int>(withBreak.size()), nullptr, 0);
-    std::wstring characters(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, withBreak.data(), static_cast<int>(withBreak.size()), characters.data(),
-                        length);
+    const std::wstring characters = wideFromAnsi(withBreak);
     DWORD written = 0;
-    WriteConsoleW(console, characters.data(), static_cast<DWORD>(characters.size()), &written, nullptr);
-    CloseHandle(console);
+    WriteConsoleW(console.get(), characters.data(), static_cast<DWORD>(characters.size()), &written, nullptr);
 }
 } // namespace
 
