@@ -1,6 +1,7 @@
 #include "core/TextSlices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace TextSlices {
 
@@ -51,7 +52,11 @@ std::size_t nextBudget(const Append& last, std::size_t textSize) {
     }
     const double rest = static_cast<double>(textSize) - next;
     if (budget >= rest) return static_cast<std::size_t>(std::max(rest, 0.0));
-    return static_cast<std::size_t>(std::max(std::min(budget, grown), least));
+    budget = std::max(std::min(budget, grown), least);
+    // A slice ends at the line break before its budget, so a rest cut at exactly the budget would leave a
+    // sliver: a few percent over is near enough.
+    const double slices = std::max(1.0, std::ceil(rest / (budget * 1.02)));
+    return static_cast<std::size_t>(std::ceil(rest / slices));
 }
 
 bool restFollowsAtOnce(const Append& last, std::size_t textSize) {

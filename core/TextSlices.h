@@ -16,9 +16,9 @@ constexpr std::size_t smallestBudget = 16 * 1024;
 constexpr double landingShare = 0.01;
 // An append aims at this share of the whole text's time, within these bounds in seconds. An append and
 // the paint after it run over their target by up to about a third: the longest stays near 1.3 s, and
-// below half a second while the whole text takes under three.
-constexpr double shareOfWhole = 1.0 / 8;
-constexpr double shortestTarget = 0.35;
+// below half a second while the whole text takes under seven.
+constexpr double shareOfWhole = 1.0 / 20;
+constexpr double shortestTarget = 0.3;
 constexpr double longestTarget = 1.0;
 
 // Where the slice that starts at `offset` ends: the end of the text when the rest fits in `budget`;
@@ -41,6 +41,8 @@ struct Append {
 // at the cost just seen, at most twice the last slice, and never so little that the share of the text
 // already in outweighs the slice's own characters. The rest of the text, when it fits in the target, goes
 // in one append: a text that one set would put in within the target takes two steps, not a ramp of them.
+// Otherwise the rest is cut in even slices within the budget, so that no short last slice costs a step of
+// its own.
 std::size_t nextBudget(const Append& last, std::size_t textSize);
 
 // Whether the rest of the text after `last` goes in right after it, in the same step: both appends together

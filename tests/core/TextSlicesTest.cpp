@@ -114,10 +114,10 @@ TEST(TextSlices, SlicesDecodedFromTheBytesAreTheSlicesOfTheWholeText) {
     }
 }
 
-TEST(TextSlices, AnAppendAimsAtAnEighthOfTheWholeTimeWithinBounds) {
+TEST(TextSlices, AnAppendAimsAtATwentiethOfTheWholeTimeWithinBounds) {
     EXPECT_EQ(TextSlices::timeTarget(1), TextSlices::shortestTarget);
-    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(4), 0.5);
-    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(8), 1.0);
+    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(10), 0.5);
+    EXPECT_DOUBLE_EQ(TextSlices::timeTarget(20), 1.0);
     EXPECT_EQ(TextSlices::timeTarget(60), TextSlices::longestTarget);
 }
 
@@ -134,29 +134,34 @@ TEST_P(NextBudget, FitsTheTimeTargetAtTheCostJustSeen) {
     EXPECT_NEAR(static_cast<double>(TextSlices::nextBudget(c.last, c.textSize)), c.expected, 1.0);
 }
 
-// At one microsecond a character, a share of 0.01 of the text already in, and targets of an eighth of
+// At one microsecond a character, a share of 0.01 of the text already in, and targets of a twentieth of
 // the whole text's time.
 INSTANTIATE_TEST_SUITE_P(
     Table, NextBudget,
     ::testing::Values(
-        // 6 s in all: three quarters of a second an append, less the share of what is in.
-        BudgetCase{{1000000, 400000, 0.41}, 6000000, 750000 - 0.01 * 1400000},
+        // 10 s in all: half a second an append, less the share of what is in (486,000); the rest of
+        // 8,600,000 in 18 even slices.
+        BudgetCase{{1000000, 400000, 0.41}, 10000000, 8600000.0 / 18},
         // Growth is at most twice the last slice, also for one too quick to time.
-        BudgetCase{{0, 100000, 0.1}, 6000000, 200000}, BudgetCase{{0, 100000, 0}, 6000000, 200000},
-        // 20 s in all: the longest target.
-        BudgetCase{{10000000, 500000, 0.6}, 20000000, 1000000 - 0.01 * 10500000},
+        BudgetCase{{0, 100000, 0.1}, 6100000, 200000}, BudgetCase{{0, 100000, 0}, 6100000, 200000},
+        // 20 s in all: the longest target (895,000); the rest of 9,500,000 in 11 even slices.
+        BudgetCase{{10000000, 500000, 0.6}, 20000000, 9500000.0 / 11},
         // The rest fits in the target: all of it, past twice the last slice; and a last slice too quick
         // to time that leaves less than twice itself.
         BudgetCase{{0, 100000, 0.1}, 380000, 280000}, BudgetCase{{0, 100000, 0}, 250000, 150000},
-        // When the share of what is in fills the target, the slice still matches that share.
-        BudgetCase{{20000000, 16384, 2.0}, 30000000, 0.01 * 20016384},
+        // A rest a line or so past the budget of 286,000 goes whole; one and a half budgets in two halves.
+        BudgetCase{{1000000, 400000, 0.41}, 1689000, 289000},
+        BudgetCase{{1000000, 400000, 0.41}, 1829000, 214500},
+        // When the share of what is in fills the target, the slice still matches that share (the rest is
+        // 50 such slices).
+        BudgetCase{{20000000, 16384, 2.0}, 30024576, 0.01 * 20016384},
         // A slow machine still moves on by the smallest budget.
-        BudgetCase{{0, 16384, 30}, 200000, TextSlices::smallestBudget}));
+        BudgetCase{{0, 16384, 30}, 12 * 16384, TextSlices::smallestBudget}));
 
 TEST(TextSlices, TheRestFollowsInTheSameStepOnlyWhenBothAppendsFitOneTarget) {
-    // At one microsecond a character, a text of 341,046 takes 0.34 s: under the shortest target.
-    EXPECT_TRUE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 341046));
-    EXPECT_FALSE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 400000));
+    // At one microsecond a character, a text of 290,000 takes 0.29 s: under the shortest target.
+    EXPECT_TRUE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 290000));
+    EXPECT_FALSE(TextSlices::restFollowsAtOnce({0, 131072, 0.131072}, 341046));
     // Late in a long text the share of what is in counts: after 0.9 s, a rest of 100,000 characters
     // takes 0.41 s, three quarters of it the share; a rest of 10,000 after a quicker slice fits.
     EXPECT_FALSE(TextSlices::restFollowsAtOnce({30000000, 600000, 0.9}, 30700000));
