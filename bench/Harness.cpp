@@ -139,6 +139,11 @@ HWND shownMainWindow(DWORD processId) {
                                 [](HWND top) { return driver::findChild(top, isMultiLineEdit) != nullptr; });
 }
 
+// Looking for a program's window walks every top-level window and its children, at a cost to the system
+// the program also uses: done every millisecond it slowed a program that sets its text before it shows by
+// a fifth (the floor), and not one that shows first. Ten milliseconds is fine enough a step.
+constexpr DWORD windowSearchStepMs = 10;
+
 // Pings the program's main window from another thread, from a given moment until stopped, and keeps the
 // longest stretch between two answers; the first stretch starts at that moment.
 class Pinger {
@@ -171,7 +176,7 @@ class Pinger {
                 longest_ = std::max(longest_, answered - lastAnswer_);
                 lastAnswer_ = answered;
             }
-            if (!last) Sleep(1);
+            if (!last) Sleep(main ? 1 : windowSearchStepMs);
         }
     }
 
@@ -203,10 +208,11 @@ LRESULT textLength(HWND editor) {
 }
 
 // Polls finely: the figures are read from these waits.
-void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what) {
-    if (!driver::waitUntil(done, static_cast<DWORD>(timeout * 1000), 1))
+void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what, DWORD everyMs = 1) {
+    if (!driver::waitUntil(done, static_cast<DWORD>(timeout * 1000), everyMs))
         fail("timed out waiting for " + what);
 }
+
 
 // Seconds from the process start until its main window is visible.
 double waitShown(const Child& child) {
@@ -215,7 +221,7 @@ double waitShown(const Child& child) {
             if (child.program->waitForExit(0)) fail("the program ended before its window showed");
             return shownMainWindow(child.program->processId()) != nullptr;
         },
-        600, "the window to show");
+        600, "the window to show", windowSearchStepMs);
     return secondsNow() - child.started;
 }
 
@@ -226,7 +232,7 @@ double waitReady(Child& child, const std::vector<LRESULT>& lengths) {
             if (child.program->waitForExit(0)) fail("the program ended before its window was ready");
             return findEditor(child);
         },
-        600, "the window");
+        600, "the window", windowSearchStepMs);
     waitUntil(
         [&] {
             LRESULT length = textLength(child.editor);
