@@ -208,11 +208,11 @@ LRESULT textLength(HWND editor) {
 }
 
 // Polls finely: the figures are read from these waits.
-void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what, DWORD everyMs = 1) {
+void waitUntil(const std::function<bool()>& done, double timeout, const std::string& what,
+               DWORD everyMs = 1) {
     if (!driver::waitUntil(done, static_cast<DWORD>(timeout * 1000), everyMs))
         fail("timed out waiting for " + what);
 }
-
 
 // Seconds from the process start until its main window is visible.
 double waitShown(const Child& child) {
