@@ -8,7 +8,11 @@
 // slices grow with the text: fewer, longer appends keep that share small.
 namespace TextSlices {
 
-// The first slice's budget in characters. A text no longer than it goes in whole, in one step.
+// A text of up to this many characters goes in whole, with one set: under Wine, where the edit control
+// takes about 1.2 microseconds a character, that is under half a second, and a slice costs more than its
+// characters (about 8 ms an append, and a paint).
+constexpr std::size_t wholeBudget = 384 * 1024;
+// The first slice's budget in characters for a longer text: its time gives the control's cost.
 constexpr std::size_t firstBudget = 128 * 1024;
 constexpr std::size_t smallestBudget = 16 * 1024;
 // What one character already in the editor adds to an append, in appended characters: the control walks

@@ -65,12 +65,13 @@ struct FeedCase {
 
 // One piece and many slices, refused at once, midway, or not at all.
 TEST(EditorFeed, AWriteTheEditorDoesNotTakeWholeStopsTheFeedAndKeepsTheWholeText) {
+    constexpr std::size_t sliced = TextSlices::wholeBudget + 32 * 1024;
     const FeedCase cases[] = {
         {"one piece, refused", 2000, 1000, false},
         {"one piece, nearly nothing taken", 2000, 1, false},
-        {"slices, refused midway", 160 * 1024, 140 * 1024, false},
-        {"slices, refused in the first", 160 * 1024, 1000, false},
-        {"slices, taken", 160 * 1024, 0, true},
+        {"slices, refused midway", sliced, TextSlices::firstBudget + 64 * 1024, false},
+        {"slices, refused in the first", sliced, 1000, false},
+        {"slices, taken", sliced, 0, true},
     };
     for (const FeedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,8 +129,10 @@ TEST(EditorFeed, ATextFromItsBytesGoesInExactlyAsDecodedWhole) {
                                       0, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_TRUE(editor);
         SendMessageW(editor, EM_SETLIMITTEXT, 0, 0);
+        // Past what goes in whole, in characters: a UTF-16 character takes two bytes.
+        const std::size_t unitBytes = c.encoding == TextEncoding::Ansi ? 1 : 2;
         Text bytes = c.start;
-        while (bytes.size() < 3 * TextSlices::firstBudget)
+        while (bytes.size() < unitBytes * (TextSlices::wholeBudget + TextSlices::firstBudget))
             bytes += c.line;
         const TextSource source = TextSource::detected(Bytes(bytes.begin(), bytes.end()));
         ASSERT_EQ(source.encoding, c.encoding);
