@@ -1,3 +1,4 @@
+#include "core/TextSlices.h"
 #include "tests/e2e/driver/Driver.h"
 #include "tests/support/FileListData.h"
 #include "tests/support/TempFolder.h"
@@ -310,11 +311,14 @@ TEST_F(MainWindowTest, EditorHoldsLargeTextsUnchangedAndStartsLockedAndEmpty) {
     HWND editor = GetDlgItem(GetDlgItem(window.windowHandle(), ControlId::editorGroup), ControlId::editor);
     const auto readOnly = [&] { return (GetWindowLongA(editor, GWL_STYLE) & ES_READONLY) != 0; };
     EXPECT_TRUE(readOnly());
-    // More than one slice: the text goes in between messages, and the lock waits for the whole text.
-    // Characters of every script, not only those of the ANSI code page.
+    // More than goes in whole: the text goes in between messages, and the lock waits for the whole text.
+    // Characters of every script, not only those of the ANSI code page, in the first slice; plain lines
+    // after them, as other planes make an edit control many times slower in the emulated 32-bit stage.
     WideText large;
-    while (large.size() < 200 * 1024)
+    while (large.size() < TextSlices::firstBudget)
         large += L"127.0.0.1\tname\r\n# 注释 かな 한국어 \U0001F600\r\n";
+    while (large.size() <= TextSlices::wholeBudget)
+        large += L"0.0.0.0 ads.tracker.example\r\n";
     window.writeEditorText(large);
     EXPECT_EQ(window.editorText(), large) << "whole for every reader from the start";
     window.setEditorReadOnly(false);
