@@ -33,6 +33,10 @@ double timeTarget(double wholeSeconds) {
 
 namespace {
 
+// A slice ends at the line break before its budget, so a rest cut at exactly the budget would leave a
+// sliver: a few percent over it is near enough.
+constexpr double nearEnough = 1.02;
+
 // Seconds a character costs, the share of the text already in included, as `last` showed.
 double perCharacter(const Append& last) {
     return last.seconds / (static_cast<double>(last.size) + landingShare * static_cast<double>(last.offset));
@@ -53,9 +57,7 @@ std::size_t nextBudget(const Append& last, std::size_t textSize) {
     const double rest = static_cast<double>(textSize) - next;
     if (budget >= rest) return static_cast<std::size_t>(std::max(rest, 0.0));
     budget = std::max(std::min(budget, grown), least);
-    // A slice ends at the line break before its budget, so a rest cut at exactly the budget would leave a
-    // sliver: a few percent over is near enough.
-    const double slices = std::max(1.0, std::ceil(rest / (budget * 1.02)));
+    const double slices = std::max(1.0, std::ceil(rest / (budget * nearEnough)));
     return static_cast<std::size_t>(std::ceil(rest / slices));
 }
 

@@ -14,6 +14,11 @@ namespace TextSlices {
 constexpr std::size_t wholeBudget = 384 * 1024;
 // The first slice's budget in characters for a longer text: its time gives the control's cost.
 constexpr std::size_t firstBudget = 128 * 1024;
+
+// The first slice's budget for a text of `textSize` characters: all of it up to the whole budget.
+constexpr std::size_t firstSlice(std::size_t textSize) {
+    return textSize <= wholeBudget ? textSize : firstBudget;
+}
 constexpr std::size_t smallestBudget = 16 * 1024;
 // What one character already in the editor adds to an append, in appended characters: the control walks
 // its line list from the top to the place of the append. Measured at under 1 % with tens of MB in.

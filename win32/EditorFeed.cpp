@@ -80,7 +80,7 @@ bool EditorFeed::begin(HWND editor, bool fromSource, std::size_t size) {
     size_ = size;
     offset_ = 0;
     byteAt_ = 0;
-    takeSlice(size <= TextSlices::wholeBudget ? size : TextSlices::firstBudget);
+    takeSlice(TextSlices::firstSlice(size));
     bool sliced = slice_.size() < size_;
     // The timer is identified by this object, which stops it before going away.
     if (sliced && !SetTimer(editor, timerId(), USER_TIMER_MINIMUM, onTimer)) {

@@ -114,6 +114,13 @@ TEST(TextSlices, SlicesDecodedFromTheBytesAreTheSlicesOfTheWholeText) {
     }
 }
 
+TEST(TextSlices, ATextUpToTheWholeBudgetIsItsOwnFirstSlice) {
+    EXPECT_EQ(TextSlices::firstSlice(0), 0u);
+    EXPECT_EQ(TextSlices::firstSlice(341046), 341046u);
+    EXPECT_EQ(TextSlices::firstSlice(TextSlices::wholeBudget), TextSlices::wholeBudget);
+    EXPECT_EQ(TextSlices::firstSlice(TextSlices::wholeBudget + 1), TextSlices::firstBudget);
+}
+
 TEST(TextSlices, AnAppendAimsAtATwentiethOfTheWholeTimeWithinBounds) {
     EXPECT_EQ(TextSlices::timeTarget(1), TextSlices::shortestTarget);
     EXPECT_DOUBLE_EQ(TextSlices::timeTarget(10), 0.5);
